@@ -1,0 +1,14 @@
+// The two images the program carries inside itself: the window icon
+// "tb.ico" and the banner "beijing.png".
+#pragma once
+
+#include <QByteArray>
+#include <string>
+
+// The carried bytes of "tb.ico" or "beijing.png".
+QByteArray carriedImage(const char* name);
+
+// Writes the carried image `name` unchanged into the current working
+// directory (create, or replace an existing file); throws a Failure when
+// that can't be done.
+void writeCarriedImage(const char* name);

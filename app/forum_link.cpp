@@ -1,0 +1,9 @@
+// OpenWeb.
+#include "app/forum_link.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+const char* const kForumAddress = VELQUIST_FORUM_URL;
+
+void OpenWeb() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kForumAddress))); }

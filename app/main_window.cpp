@@ -1,0 +1,90 @@
+// Building the main window.
+#include "app/main_window.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+
+#include "app/carried_images.h"
+#include "app/forum_link.h"
+#include "app/log_pane.h"
+#include "base/failure.h"
+#include "scan/detection_run.h"
+
+namespace {
+
+template <typename Widget>
+Widget* place(Widget* widget, const char* name, int x, int y, int w, int h) {
+  widget->setObjectName(QString::fromLatin1(name));
+  widget->setGeometry(x, y, w, h);
+  return widget;
+}
+
+QLabel* textLabel(const char* name, const char* text, int x, int y, int w, int h) {
+  auto* label = place(new QLabel(QString::fromUtf8(text), root), name, x, y, w, h);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return label;
+}
+
+// The separate scrollbar `sb` follows the pane's own (hidden) vertical
+// scrollbar, and moving `sb` moves the pane's view.
+void linkScrollBar(QScrollBar* sb) {
+  QScrollBar* inner = EditText2->verticalScrollBar();
+  QObject::connect(inner, &QScrollBar::rangeChanged, sb, [sb, inner](int min, int max) {
+    sb->setPageStep(inner->pageStep());
+    sb->setSingleStep(inner->singleStep());
+    sb->setRange(min, max);
+  });
+  QObject::connect(inner, &QScrollBar::valueChanged, sb, &QScrollBar::setValue);
+  QObject::connect(sb, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
+}
+
+}  // namespace
+
+QPoint windowPosition(QSize screen) {
+  return {(screen.width() - kWindowWidth) / 2, (screen.height() - kWindowHeight) / 2};
+}
+
+void buildMainWindow() {
+  // 1. The window and its title.
+  root = new QWidget;
+  root->setObjectName(QStringLiteral("root"));
+  root->setWindowTitle(QStringLiteral("Velquist-by Marrowen"));
+
+  // 2. The icon, written out and read back.
+  writeCarriedImage("tb.ico");
+  const QImage icon(QStringLiteral("tb.ico"));
+  if (icon.isNull()) fail("load image", "tb.ico", "not a readable icon");
+  root->setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+
+  // 3. and 4. No resizing; the size and the centred position.
+  root->setFixedSize(kWindowWidth, kWindowHeight);
+  root->move(windowPosition(QGuiApplication::primaryScreen()->geometry().size()));
+
+  // 5. The banner, drawn centred and so cropped by its smaller label.
+  writeCarriedImage("beijing.png");
+  const QPixmap photo(QStringLiteral("beijing.png"));
+  if (photo.isNull()) fail("load image", "beijing.png", "not a readable PNG image");
+  auto* img = place(new QLabel(root), "img", 1, 1, 584, 210);
+  img->setAlignment(Qt::AlignCenter);
+  img->setPixmap(photo);
+
+  // 6. The controls.
+  textLabel("lab2", "日志:", 8, 220, 73, 27);
+  auto* sb = place(new QScrollBar(Qt::Vertical, root), "sb", 562, 251, 18, 200);
+  EditText2 = place(new QPlainTextEdit(root), "EditText2", 9, 251, 553, 200);
+  EditText2->setLineWrapMode(QPlainTextEdit::NoWrap);
+  EditText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  EditText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  linkScrollBar(sb);
+  auto* button1 = place(new QPushButton(QStringLiteral("点击检测"), root), "Button1", 43, 472, 151, 37);
+  QObject::connect(button1, &QPushButton::clicked, [] { InputPath(); });
+  auto* button2 = place(new QPushButton(QStringLiteral("前往论坛"), root), "Button2", 386, 472, 153, 38);
+  QObject::connect(button2, &QPushButton::clicked, [] { OpenWeb(); });
+  textLabel("lab3", "本工具仅供娱乐,博君一笑", 218, 515, 177, 24);
+}

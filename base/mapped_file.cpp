@@ -1,0 +1,29 @@
+// Mapping a file for reading.
+#include "base/mapped_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include "base/failure.h"
+
+MappedFile::MappedFile(const std::string& path, const char* step) : path_(path) {
+  fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd_.valid()) failErrno(step, path);
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) failErrno(step, path);
+  if (S_ISDIR(st.st_mode)) fail(step, path, "is a folder, not a file");
+  if (!S_ISREG(st.st_mode)) fail(step, path, "not a regular file");
+  size_ = static_cast<size_t>(st.st_size);
+  if (size_ == 0) return;
+  mapping_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_.get(), 0);
+  if (mapping_ == MAP_FAILED) {
+    mapping_ = nullptr;
+    failErrno(step, path);
+  }
+  data_ = static_cast<const uint8_t*>(mapping_);
+}
+
+MappedFile::~MappedFile() {
+  if (mapping_ != nullptr) ::munmap(mapping_, size_);
+}

@@ -1,0 +1,32 @@
+// Read-only view of a whole regular file, mapped into memory. The mapping and
+// the descriptor are released when the MappedFile goes out of scope, on every
+// path. Readers see the file as the byte range [data(), data() + size()).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "base/unique_fd.h"
+
+class MappedFile {
+ public:
+  // Opens and maps `path`; throws a Failure naming `step` when the file can't
+  // be opened, isn't a regular file or can't be mapped. An empty file gives
+  // an empty view.
+  MappedFile(const std::string& path, const char* step);
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  const uint8_t* data() const { return data_; }
+  size_t size() const { return size_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  UniqueFd fd_;
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  void* mapping_ = nullptr;
+};

@@ -1,0 +1,28 @@
+// The two matchers that turn one dex string into findings. Each decodes the
+// string bytes as strict UTF-8 (a string that isn't yields nothing), finds
+// the first row of its table whose substring occurs in it, and appends that
+// row's finding. Each catches every failure inside it, a failing append
+// included, so no failure of a matcher reaches the run.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "dex/signature_tables.h"
+
+// Appends "<protector>\n请先脱壳再使用本工具\n" for the first matching row of
+// the protector table.
+void CheckProtect(std::span<const uint8_t> bytes);
+
+// Appends "<finding>\n" for the first matching row of the ad table.
+void BytesToString(std::span<const uint8_t> bytes);
+
+// The first row of `table` whose substring occurs in `bytes`, or nullptr
+// when none does or `bytes` isn't strict UTF-8.
+const SignatureRow* firstMatchingRow(std::span<const SignatureRow> table,
+                                     std::span<const uint8_t> bytes);
+
+// False only when no substring of either table occurs in `bytes`: one pass
+// over the bytes, no decoding, no allocation. Strings for which it is false
+// can't give a finding.
+bool mayHoldSignature(std::span<const uint8_t> bytes);

@@ -1,0 +1,79 @@
+// InputPath, CheckZip, Traverse and DeleDex.
+#include "scan/detection_run.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileDialog>
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+
+#include "app/log_pane.h"
+#include "base/failure.h"
+#include "scan/archive_inspection.h"
+#include "scan/banner_line.h"
+#include "scan/extension_rule.h"
+#include "scan/scan_folder.h"
+
+namespace {
+
+bool runInProgress = false;
+
+// After a failure: one more attempt at each scratch file, then the list is
+// emptied whatever the outcome.
+void removeScratchQuietly(ScratchList& scratch) {
+  for (const std::string& path : scratch) ::unlink(path.c_str());
+  scratch.clear();
+}
+
+}  // namespace
+
+void InputPath() {
+  if (runInProgress) return;
+  runInProgress = true;
+  struct Reset {
+    ~Reset() { runInProgress = false; }
+  } reset;
+  const QString chosen = QFileDialog::getExistingDirectory(root);
+  if (chosen.isEmpty()) return;
+  runDetection(QFile::encodeName(chosen).toStdString());
+}
+
+void runDetection(const std::string& wjpath) {
+  ScratchList scratch;
+  try {
+    CheckZip(wjpath);
+    Traverse(wjpath, scratch);
+    DeleDex(scratch);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velquist: detection ended: %s\n", e.what());
+    std::fflush(stderr);
+    removeScratchQuietly(scratch);
+  }
+}
+
+void CheckZip(const std::string& wjpath) {
+  for (const std::string& name : listFolder(wjpath)) {
+    if (extensionOf(name) != ".apk") continue;
+    const std::string zipName = std::string(rootOf(name)) + ".zip";
+    renameNoReplace(joinPath(wjpath, name), joinPath(wjpath, zipName));
+  }
+}
+
+void Traverse(const std::string& wjpath, ScratchList& scratch) {
+  for (const std::string& name : listFolder(wjpath)) {
+    if (extensionOf(name) != ".zip") continue;
+    DeleDex(scratch);
+    AppendLog(bannerLine(rootOf(name)));
+    CheckAssets(name, wjpath, scratch);
+  }
+}
+
+void DeleDex(ScratchList& scratch) {
+  while (!scratch.empty()) {
+    const std::string& path = scratch.front();
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno("delete scratch dex file", path);
+    scratch.erase(scratch.begin());
+  }
+}

@@ -1,0 +1,48 @@
+// The ZIP reader: entry names in central-directory order and the unpacked,
+// CRC-checked bytes of one entry. The archive is mapped read-only and every
+// record is parsed inside [data, data + size): a size, offset, count or name
+// length that the file can't back is a Failure, never a read out of bounds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/mapped_file.h"
+
+struct ZipEntry {
+  std::string name;  // decoded as UTF-8, cut at its first NUL, '\\' turned into '/'
+  uint16_t flags = 0;
+  uint16_t method = 0;
+  uint32_t crc32 = 0;
+  uint64_t compressedSize = 0;
+  uint64_t uncompressedSize = 0;
+  uint64_t localHeaderOffset = 0;  // as the record states it
+};
+
+class ZipArchive {
+ public:
+  // Opens `path` and reads its central directory; throws a Failure when it
+  // isn't a ZIP archive or its central directory is damaged.
+  explicit ZipArchive(const std::string& path);
+
+  const std::string& path() const { return file_.path(); }
+  // One entry per central-directory record, in central-directory order.
+  const std::vector<ZipEntry>& entries() const { return entries_; }
+
+  // Writes the unpacked bytes of `entry` to the empty file `outFd` (opened
+  // for reading and writing; `outPath` names it in failures) and checks the
+  // size and the CRC-32 its central record states. Stored, deflate, bzip2 and
+  // LZMA entries are unpacked; an encrypted entry, another method, data that
+  // runs past the file or a missing local header is a Failure.
+  void unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const;
+
+ private:
+  void readCentralDirectory();
+
+  MappedFile file_;
+  std::vector<ZipEntry> entries_;
+  // Added to every local-header offset: the number of bytes found before the
+  // archive proper (data prepended to a ZIP file shifts all its offsets).
+  int64_t shift_ = 0;
+};

@@ -1,0 +1,34 @@
+// The window fixture.
+#include "testing/window_fixture.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+#include "app/log_pane.h"
+#include "app/main_window.h"
+#include "scan/detection_run.h"
+
+void WindowTest::SetUp() {
+  char cwd[PATH_MAX];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  savedCwd = cwd;
+  ASSERT_EQ(::chdir(workDir.path().c_str()), 0);
+  buildMainWindow();
+  root->show();
+}
+
+void WindowTest::TearDown() {
+  delete root.data();
+  ASSERT_EQ(::chdir(savedCwd.c_str()), 0);
+}
+
+std::string WindowTest::logText() {
+  return EditText2 ? EditText2->toPlainText().toStdString() : std::string();
+}
+
+std::string WindowTest::detect() {
+  ::testing::internal::CaptureStderr();
+  runDetection(scanDir.path());
+  return ::testing::internal::GetCapturedStderr();
+}

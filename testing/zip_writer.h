@@ -1,0 +1,40 @@
+// Test fixture: writes ZIP archives, including records that no ordinary tool
+// writes (duplicate names, wrong CRCs or sizes, the encrypted flag on plain
+// data, unknown methods, raw name bytes, ZIP64 records).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ZipFixtureEntry {
+  std::string name;  // the raw name bytes of both headers
+  std::string data;  // the unpacked content
+  uint16_t method = 8;  // 0, 8, 12 and 14 are compressed as such; others store `data` as is
+  uint16_t flags = 0;   // general-purpose flags of both headers
+  std::optional<uint32_t> crc32;             // stated instead of the real CRC
+  std::optional<uint64_t> uncompressedSize;  // stated instead of the real size
+  bool zip64 = false;          // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
+  bool lzmaEndMarker = true;   // LZMA: end the stream with an end marker (sets flag bit 1)
+  bool badLocalSignature = false;
+};
+
+struct ZipFixtureOptions {
+  std::string prepended;   // bytes before the archive proper
+  std::string comment;     // archive comment after the end record
+  bool zip64End = false;   // write a ZIP64 end record and locator too
+};
+
+// The archive's bytes.
+std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
+                     const ZipFixtureOptions& options = {});
+
+// Raw deflate, bzip2 and ZIP-LZMA encodings of `data`.
+std::string deflateBytes(const std::string& data);
+std::string bzip2Bytes(const std::string& data);
+std::string zipLzmaBytes(const std::string& data, bool endMarker);
+
+// Writes `bytes` to `path`, replacing it; throws on failure.
+void writeBytes(const std::string& path, const std::string& bytes);
+std::string readBytes(const std::string& path);
