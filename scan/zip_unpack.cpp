@@ -22,6 +22,7 @@ constexpr const char* kStep = "unpack entry";
 constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kLocalSize = 30;
 constexpr uint16_t kEncryptedFlag = 1 << 0;
+constexpr uint16_t kLzmaEndMarkerFlag = 1 << 1;
 constexpr uint16_t kStored = 0, kDeflate = 8, kBzip2 = 12, kLzma = 14;
 // Deflate can't expand data by more than 1032:1; a larger claim is a lie.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -173,15 +174,18 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   }
   std::unique_ptr<lzma_options_lzma, decltype(&free)> options(
       static_cast<lzma_options_lzma*>(filters[0].options), &free);
+  // With an end marker (flag bit 1) the data says where it ends and its size
+  // is compared with the stated one; without, the stated size ends it.
+  const uint64_t end = (entry.flags & kLzmaEndMarkerFlag) ? UINT64_MAX : entry.uncompressedSize;
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  options->ext_size_low = static_cast<uint32_t>(entry.uncompressedSize);
-  options->ext_size_high = static_cast<uint32_t>(entry.uncompressedSize >> 32);
+  options->ext_size_low = static_cast<uint32_t>(end);
+  options->ext_size_high = static_cast<uint32_t>(end >> 32);
   lzma_stream stream = LZMA_STREAM_INIT;
   if (lzma_raw_decoder(&stream, filters) != LZMA_OK) fail(kStep, out.what, "damaged LZMA properties");
   struct End {
     lzma_stream* s;
     ~End() { lzma_end(s); }
-  } end{&stream};
+  } release{&stream};
   stream.next_in = in + 9;
   stream.avail_in = static_cast<size_t>(entry.compressedSize - 9);
   streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {

@@ -6,9 +6,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ZipFixtureEntry {
+  ZipFixtureEntry(std::string entryName, std::string content, uint16_t entryMethod = 8,
+                  uint16_t entryFlags = 0)
+      : name(std::move(entryName)), data(std::move(content)), method(entryMethod), flags(entryFlags) {}
+
   std::string name;  // the raw name bytes of both headers
   std::string data;  // the unpacked content
   uint16_t method = 8;  // 0, 8, 12 and 14 are compressed as such; others store `data` as is

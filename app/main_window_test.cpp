@@ -1,0 +1,161 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "app/carried_images.h"
+#include "app/log_pane.h"
+#include "testing/window_fixture.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+TEST(WindowPosition, CentresTheFrameTruncatingTowardZero) {
+  struct Case {
+    QSize screen;
+    QPoint expected;
+  } cases[] = {
+      {{1920, 1080}, {666, 268}},
+      {{1366, 768}, {389, 112}},
+      {{589, 544}, {0, 0}},    // differences of 1 lose their half pixel
+      {{587, 542}, {0, 0}},    // differences of -1 too, toward zero
+      {{500, 400}, {-44, -71}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(windowPosition(c.screen), c.expected) << c.screen.width();
+}
+
+using MainWindowTest = WindowTest;
+
+TEST_F(MainWindowTest, TitleSizePositionAndIcon) {
+  EXPECT_EQ(root->windowTitle().toStdString(), "Velquist-by Marrowen");
+  EXPECT_EQ(root->size(), QSize(588, 543));
+  EXPECT_EQ(root->minimumSize(), QSize(588, 543));
+  EXPECT_EQ(root->maximumSize(), QSize(588, 543));
+  const QSize screen = root->screen()->geometry().size();
+  EXPECT_EQ(root->frameGeometry().topLeft(), windowPosition(screen));
+  EXPECT_FALSE(root->windowIcon().isNull());
+  EXPECT_EQ(root->windowIcon().availableSizes().value(0), QSize(32, 32));
+}
+
+TEST_F(MainWindowTest, ControlsInOrderAtTheirPlaces) {
+  struct Control {
+    const char* name;
+    QRect rect;
+    const char* text;
+  } controls[] = {
+      {"img", {1, 1, 584, 210}, ""},
+      {"lab2", {8, 220, 73, 27}, "日志:"},
+      {"sb", {562, 251, 18, 200}, nullptr},
+      {"EditText2", {9, 251, 553, 200}, nullptr},
+      {"Button1", {43, 472, 151, 37}, "点击检测"},
+      {"Button2", {386, 472, 153, 38}, "前往论坛"},
+      {"lab3", {218, 515, 177, 24}, "本工具仅供娱乐,博君一笑"},
+  };
+  const QObjectList children = root->children();
+  int index = 0;
+  for (const Control& c : controls) {
+    auto* widget = root->findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(widget, nullptr) << c.name;
+    EXPECT_EQ(widget->geometry(), c.rect) << c.name;
+    EXPECT_EQ(children.indexOf(widget), index++) << c.name << " created out of order";
+    if (auto* label = qobject_cast<QLabel*>(widget); label && c.text) {
+      EXPECT_EQ(label->text().toStdString(), c.text);
+      if (*c.text) {
+        EXPECT_EQ(label->alignment(), Qt::AlignLeft | Qt::AlignVCenter) << c.name;
+      }
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      EXPECT_EQ(button->text().toStdString(), c.text);
+    }
+  }
+  EXPECT_EQ(root->findChild<QScrollBar*>(QStringLiteral("sb"))->orientation(), Qt::Vertical);
+}
+
+TEST_F(MainWindowTest, BannerIsCroppedCentred) {
+  auto* img = root->findChild<QLabel*>(QStringLiteral("img"));
+  EXPECT_EQ(img->alignment(), Qt::AlignCenter);
+  const QImage shown = img->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage expected =
+      QImage(QStringLiteral("beijing.png")).copy(19, 5, 584, 210).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), expected.size());
+  EXPECT_TRUE(shown == expected);
+}
+
+TEST_F(MainWindowTest, WritesTheCarriedImagesUnchanged) {
+  EXPECT_EQ(readBytes("tb.ico"), carriedImage("tb.ico").toStdString());
+  EXPECT_EQ(readBytes("beijing.png"), carriedImage("beijing.png").toStdString());
+}
+
+TEST(CarriedImages, Formats) {
+  const std::string ico = carriedImage("tb.ico").toStdString();
+  ASSERT_EQ(ico.size(), 4286u);
+  auto le16 = [&](size_t at) { return uint8_t(ico[at]) | (uint8_t(ico[at + 1]) << 8); };
+  auto le32 = [&](size_t at) { return le16(at) | (le16(at + 2) << 16); };
+  EXPECT_EQ(le16(0), 0);
+  EXPECT_EQ(le16(2), 1);   // icon
+  EXPECT_EQ(le16(4), 1);   // one image
+  EXPECT_EQ(uint8_t(ico[6]), 32);
+  EXPECT_EQ(uint8_t(ico[7]), 32);
+  EXPECT_EQ(le16(12), 32);  // bits per pixel
+  EXPECT_EQ(le32(14), 4264);
+  EXPECT_EQ(le32(18), 22);
+  EXPECT_EQ(le32(22), 40);  // bitmap header
+  EXPECT_EQ(le32(26), 32);
+  EXPECT_EQ(le32(30), 64);  // height of pixels and mask together
+  EXPECT_EQ(le16(36), 32);
+  EXPECT_EQ(22 + 40 + 4096 + 128, 4286);
+
+  const std::string png = carriedImage("beijing.png").toStdString();
+  ASSERT_GT(png.size(), 33u);
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  EXPECT_EQ(png.substr(12, 4), "IHDR");
+  auto be32 = [&](size_t at) {
+    return (uint8_t(png[at]) << 24) | (uint8_t(png[at + 1]) << 16) | (uint8_t(png[at + 2]) << 8) |
+           uint8_t(png[at + 3]);
+  };
+  EXPECT_EQ(be32(16), 622);
+  EXPECT_EQ(be32(20), 220);
+  EXPECT_EQ(png[24], 8);  // bit depth
+  EXPECT_EQ(png[25], 2);  // RGB
+  EXPECT_EQ(png[28], 0);  // not interlaced
+}
+
+// Starting replaces existing files; a folder where they can't be written
+// stops the program before the window shows.
+TEST(Startup, ReplacesImagesAndFailsWhereItCannotWrite) {
+  QTemporaryDir work;
+  const std::string dir = work.path().toStdString();
+  writeBytes(dir + "/tb.ico", "old");
+  writeBytes(dir + "/beijing.png", "old");
+  const std::string binary = VELQUIST_BINARY;
+  // The program runs until it is killed: it got past its start-up.
+  int rc = std::system(("cd '" + dir + "' && QT_QPA_PLATFORM=offscreen timeout 2 '" + binary +
+                        "' 2>/dev/null")
+                           .c_str());
+  EXPECT_EQ(WEXITSTATUS(rc), 124);
+  EXPECT_EQ(readBytes(dir + "/tb.ico"), carriedImage("tb.ico").toStdString());
+  EXPECT_EQ(readBytes(dir + "/beijing.png"), carriedImage("beijing.png").toStdString());
+
+  // A working directory that no longer exists.
+  const std::string err = dir + "/stderr.txt";
+  rc = std::system(("mkdir '" + dir + "/gone' && cd '" + dir + "/gone' && rmdir ../gone && " +
+                    "QT_QPA_PLATFORM=offscreen timeout 10 '" + binary + "' 2>'" + err + "'")
+                       .c_str());
+  EXPECT_NE(WEXITSTATUS(rc), 0);
+  EXPECT_NE(WEXITSTATUS(rc), 124);
+  std::string report = readBytes(err);
+  // Qt may warn about its runtime folder; our report is one line of its own.
+  EXPECT_NE(report.find("velquist: cannot start: write image: tb.ico:"), std::string::npos) << report;
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#include "dex/string_table_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app/log_pane.h"
+#include "base/failure.h"
+#include "testing/dex_writer.h"
+#include "testing/window_fixture.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
+const std::string kQy = "dex文件中发现本地弹窗配置\n";
+const std::string k360 = "加固状态:360加固\n请先脱壳再使用本工具\n";
+
+class DexReaderTest : public WindowTest {
+ protected:
+  // CheckDex over files with the given bytes: what it appended, then
+  // "FAILED: " and the failure's message if it failed.
+  std::string scan(const std::vector<std::string>& files) {
+    ScratchList list;
+    for (size_t i = 0; i < files.size(); ++i) {
+      list.push_back(scanDir.file("f" + std::to_string(i) + ".dex"));
+      writeBytes(list.back(), files[i]);
+    }
+    const size_t before = logText().size();
+    std::string outcome;
+    try {
+      CheckDex(list);
+    } catch (const Failure& f) {
+      outcome = std::string("FAILED: ") + f.what();
+    }
+    return logText().substr(before) + outcome;
+  }
+};
+
+TEST(GetAddress, LittleEndian) {
+  const uint8_t bytes[] = {0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(getAddress(bytes), 0x12345678u);
+  EXPECT_EQ(getAddress(bytes + 4), 0xFFFFFFFFu);
+}
+
+TEST_F(DexReaderTest, FindingsInIdentifierOrderAcrossFiles) {
+  const std::string first = buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;", "V"})).bytes;
+  const std::string second = buildDex({"Lcom/stub/StubApp;"}).bytes;
+  EXPECT_EQ(scan({first, second}), kHeader + kQy + k360 + k360);
+  EXPECT_EQ(scan({}), kHeader);
+}
+
+TEST_F(DexReaderTest, LongStringsWithMultiBytePrefixes) {
+  for (size_t length : {127u, 128u, 300u, 16383u, 16384u, 70000u}) {
+    const std::string s = std::string(length, 'x') + "Lcom/qyapp;";
+    const DexFixture dex = buildDex({s});
+    const size_t prefix = uleb128(static_cast<uint32_t>(s.size())).size();
+    EXPECT_EQ(prefix, s.size() < 128 ? 1u : s.size() < 16384 ? 2u : 3u);
+    EXPECT_EQ(scan({dex.bytes}), kHeader + kQy) << length;
+  }
+  // A five-byte prefix whose every byte has the high bit set ends after five.
+  DexFixture odd = buildDex({"Lcom/qyapp;"});
+  odd.bytes.replace(odd.dataOffsets[0], 1, "\xFF\xFF\xFF\xFF\xFF");
+  EXPECT_EQ(scan({odd.bytes}), kHeader + kQy);
+}
+
+TEST_F(DexReaderTest, DamagedFilesEndAtTheRightPoint) {
+  const DexFixture good = buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;"}));
+  auto withCount = [&](uint32_t count) {
+    std::string b = good.bytes;
+    patchLe32(b, 56, count);
+    return b;
+  };
+  auto withIdsOff = [&](uint32_t count, uint32_t off) {
+    std::string b = withCount(count);
+    patchLe32(b, 60, off);
+    return b;
+  };
+  std::string zeroCount = withIdsOff(0, 0xFFFFFFF0);
+  std::string cutInSecond = good.bytes.substr(0, good.dataOffsets[1] + 5);
+  std::string dataPastEnd = good.bytes;
+  patchLe32(dataPastEnd, 0x70 + 4, static_cast<uint32_t>(good.bytes.size()));
+  std::string cutPrefix = good.bytes;
+  cutPrefix.resize(good.dataOffsets[1] + 1);
+  patchLe32(cutPrefix, 0x70 + 4, good.dataOffsets[1] + 1 - 1);
+  cutPrefix.back() = '\x80';  // a prefix byte that wants more
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expected;
+  } cases[] = {
+      {"count 0, ids offset past the end", zeroCount, ""},
+      {"63 bytes", good.bytes.substr(0, 63), "FAILED: read dex file: *: file of 63 bytes *"},
+      {"empty file", "", "FAILED: read dex file: *: file of 0 bytes *"},
+      {"cut in the second string", cutInSecond, kQy + "FAILED: * has no terminating zero"},
+      {"second data item at the end", dataPastEnd, kQy + "FAILED: * starts past the end"},
+      {"length prefix cut off", cutPrefix, kQy + "FAILED: * cut off"},
+      {"count of 4 billion", withCount(0xFFFFFFFF), "*FAILED: *past the end"},
+      {"count one larger", withCount(3), kQy + k360 + "FAILED: *"},
+      {"ids off past the end", withIdsOff(1, 0x7FFFFFFF), "FAILED: *string identifier 0 runs past *"},
+      {"identifier cut short", withIdsOff(1, static_cast<uint32_t>(good.bytes.size() - 2)),
+       "FAILED: *string identifier 0 runs past *"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = scan({c.bytes});
+    const std::string expected = kHeader + c.expected;
+    // '*' in the expectation stands for any text.
+    std::string pattern;
+    for (char ch : expected) {
+      if (ch == '*') {
+        pattern += "[\\s\\S]*";
+      } else if (std::string("\\^$.|?+()[]{}").find(ch) != std::string::npos) {
+        pattern += '\\';
+        pattern += ch;
+      } else {
+        pattern += ch;
+      }
+    }
+    EXPECT_TRUE(std::regex_match(got, std::regex(pattern))) << c.what << ":\n" << got;
+  }
+}
+
+TEST_F(DexReaderTest, AnyFileIsReadByTheSameRules) {
+  // Not a dex file: 64 bytes of which offsets 56 and 60 say one string at 0.
+  std::string fake(64, '\0');
+  fake.replace(0, 12, "\x0BLcom/qyapp;", 12);
+  patchLe32(fake, 56, 1);
+  patchLe32(fake, 60, 40);
+  patchLe32(fake, 40, 0);
+  EXPECT_EQ(scan({fake}), kHeader + kQy);
+}
+
+}  // namespace

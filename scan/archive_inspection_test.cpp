@@ -1,0 +1,168 @@
+#include "scan/archive_inspection.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "app/log_pane.h"
+#include "base/failure.h"
+#include "scan/detection_run.h"
+#include "scan/scan_folder.h"
+#include "testing/dex_writer.h"
+#include "testing/window_fixture.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
+const std::string kNone = "Assets文件下未发现引流配置\n";
+
+std::vector<ZipEntry> entriesNamed(std::vector<std::string> names) {
+  std::vector<ZipEntry> entries;
+  for (std::string& n : names) entries.push_back({std::move(n)});
+  return entries;
+}
+
+TEST(AssetVerdict, FirstMarkerRowInTableOrder) {
+  struct Case {
+    std::vector<std::string> names;
+    const char* verdict;
+  } cases[] = {
+      {{"assets/cloudinject"}, "Assets文件夹中发现云注入广告配置"},
+      {{"assets/data_cracker.xml"}, "Assets文件夹中发现哈士奇广告配置"},
+      {{"assets/index/show_notice.png"}, "Assets文件夹中发现版权类广告配置"},
+      {{"assets/url"}, "Assets文件夹中发现版权侠广告配置"},
+      {{"assets/url", "x", "assets/cloudinject"}, "Assets文件夹中发现云注入广告配置"},
+      {{"assets/cloudinject/"}, "Assets文件下未发现引流配置"},
+      {{"Assets/url", "assets/url/", "assets/URL", "assets/act"}, "Assets文件下未发现引流配置"},
+      {{}, "Assets文件下未发现引流配置"},
+  };
+  for (const Case& c : cases) EXPECT_STREQ(assetVerdict(entriesNamed(c.names)), c.verdict);
+}
+
+TEST(DexEntryName, ExtensionOfTheLastComponent) {
+  EXPECT_TRUE(isDexEntryName("classes.dex"));
+  EXPECT_TRUE(isDexEntryName("assets/extra.dex"));
+  EXPECT_FALSE(isDexEntryName("classes.DEX"));
+  EXPECT_FALSE(isDexEntryName("folder.dex/"));
+  EXPECT_FALSE(isDexEntryName("assets/.dex"));
+  EXPECT_FALSE(isDexEntryName("classes.dex.bak"));
+}
+
+TEST(ReNameDex, SixCharactersOfFifteenThenDex) {
+  const std::regex shape("/some/folder/[1-9a-f]{6}\\.dex");
+  std::set<char> seen;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string path = reNameDex("/some/folder");
+    ASSERT_TRUE(std::regex_match(path, shape)) << path;
+    for (char c : path.substr(13, 6)) seen.insert(c);
+  }
+  EXPECT_EQ(seen.size(), 15u);  // every character comes up, '0' never
+}
+
+TEST(CreateNewFile, NeverReplacesOrFollowsALink) {
+  TempDir dir;
+  writeBytes(dir.file("taken.dex"), "user's");
+  EXPECT_THROW(createNewFile(dir.file("taken.dex")), Failure);
+  EXPECT_EQ(readBytes(dir.file("taken.dex")), "user's");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link.dex").c_str()), 0);
+  EXPECT_THROW(createNewFile(dir.file("link.dex")), Failure);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+}
+
+class CheckAssetsTest : public WindowTest {
+ protected:
+  void archive(const std::string& name, const std::vector<ZipFixtureEntry>& entries) {
+    writeBytes(scanDir.file(name), buildZip(entries));
+  }
+  // Runs CheckAssets on `name`; returns what it appended, or "FAILED: " and
+  // the failure after what it appended.
+  std::string inspect(const std::string& name) {
+    const size_t before = logText().size();
+    std::string outcome;
+    try {
+      CheckAssets(name, scanDir.path(), scratch);
+    } catch (const Failure& f) {
+      outcome = std::string("FAILED: ") + f.what();
+    }
+    return logText().substr(before) + outcome;
+  }
+  std::vector<std::string> scratchContents() {
+    std::vector<std::string> out;
+    for (const std::string& path : scratch) out.push_back(readBytes(path));
+    return out;
+  }
+  ScratchList scratch;
+};
+
+TEST_F(CheckAssetsTest, VerdictLineThenHeaderWhenThereIsNoDex) {
+  archive("a.zip", {{"assets/", ""}, {"assets/url", "u"}, {"res/x.xml", "x"}});
+  EXPECT_EQ(inspect("a.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
+  EXPECT_TRUE(scratch.empty());
+}
+
+TEST_F(CheckAssetsTest, EveryDexEntryBecomesAScratchFile) {
+  const std::string one = buildDex({"La;"}).bytes, two = buildDex({"Lb;"}).bytes,
+                    three = buildDex({"Lc;"}).bytes;
+  archive("multi.zip", {{"classes.dex", one, 8},
+                        {"classes.DEX", "not a dex entry", 8},
+                        {"classes2.dex", two, 12},
+                        {"lib/", ""},
+                        {"assets/extra.dex", three, 14}});
+  EXPECT_EQ(inspect("multi.zip"), kNone + kHeader);
+  ASSERT_EQ(scratch.size(), 3u);
+  EXPECT_EQ(scratchContents(), (std::vector<std::string>{one, two, three}));
+  const std::regex shape(".*/[1-9a-f]{6}\\.dex");
+  for (const std::string& path : scratch) {
+    EXPECT_TRUE(std::regex_match(path, shape)) << path;
+    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(scanDir.path()));
+  }
+  DeleDex(scratch);
+  EXPECT_TRUE(scratch.empty());
+  EXPECT_EQ(folderContents(scanDir.path()).size(), 1u);
+}
+
+TEST_F(CheckAssetsTest, RepeatedNamesGiveTheLastRecordsBytesEachTime) {
+  const std::string first = buildDex({"Lfirst;"}).bytes;
+  const std::string last = buildDex({"Lcom/qyapp;"}).bytes;
+  archive("dup.zip", {{"classes.dex", first}, {"classes.dex", last}});
+  EXPECT_EQ(inspect("dup.zip"),
+            kNone + kHeader + "dex文件中发现本地弹窗配置\n" + "dex文件中发现本地弹窗配置\n");
+  EXPECT_EQ(scratchContents(), (std::vector<std::string>{last, last}));
+}
+
+TEST_F(CheckAssetsTest, DamagedDexEntriesEndTheInspectionBeforeTheVerdict) {
+  const std::string dex = buildDex({"La;"}).bytes;
+  ZipFixtureEntry badCrc{"classes.dex", dex};
+  badCrc.crc32 = 1;
+  ZipFixtureEntry encrypted{"classes.dex", dex, 0, 1};
+  ZipFixtureEntry unknownMethod{"classes.dex", dex, 98};
+  ZipFixtureEntry badLocal{"classes.dex", dex};
+  badLocal.badLocalSignature = true;
+  for (const ZipFixtureEntry& fault : {badCrc, encrypted, unknownMethod, badLocal}) {
+    // On a dex entry the run ends, with the file being written on the list.
+    archive("bad.zip", {{"assets/url", "u"}, {"a.dex", dex}, fault});
+    const std::string outcome = inspect("bad.zip");
+    EXPECT_EQ(outcome.rfind("FAILED: ", 0), 0u) << outcome;
+    EXPECT_EQ(scratch.size(), 2u);
+    DeleDex(scratch);
+    // The same fault on any other entry passes unnoticed.
+    ZipFixtureEntry other = fault;
+    other.name = "res/raw/data.bin";
+    archive("fine.zip", {{"assets/url", "u"}, other});
+    EXPECT_EQ(inspect("fine.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
+  }
+}
+
+TEST_F(CheckAssetsTest, NotAnArchive) {
+  writeBytes(scanDir.file("text.zip"), "just some text");
+  EXPECT_NE(inspect("text.zip").find("FAILED: open archive"), std::string::npos);
+  std::filesystem::create_directory(scanDir.file("folder.zip"));
+  EXPECT_NE(inspect("folder.zip").find("is a folder"), std::string::npos);
+  EXPECT_TRUE(scratch.empty());
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "scan/detection_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <regex>
+
+#include "app/log_pane.h"
+#include "scan/banner_line.h"
+#include "scan/extension_rule.h"
+#include "scan/scan_folder.h"
+#include "testing/dex_writer.h"
+#include "testing/window_fixture.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
+const std::string kNone = "Assets文件下未发现引流配置\n";
+const std::string kProtect360 = "加固状态:360加固\n请先脱壳再使用本工具\n";
+
+using DetectionRunTest = WindowTest;
+
+bool hasScratchFile(const std::string& folder) {
+  const std::regex shape("[1-9a-f]{6}\\.dex");
+  for (const auto& [name, bytes] : folderContents(folder)) {
+    if (std::regex_match(name, shape)) return true;
+  }
+  return false;
+}
+
+int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+TEST_F(DetectionRunTest, CheckZipRenamesByTheExtensionRule) {
+  for (const char* name : {"shop.apk", "a.b.apk", "Game.APK", ".apk", "..apk", "keep.zip", "n.apk.txt"}) {
+    writeBytes(scanDir.file(name), name);
+  }
+  std::filesystem::create_directory(scanDir.file("x.apk"));
+  CheckZip(scanDir.path());
+  std::map<std::string, std::string> expected = {
+      {"shop.zip", "shop.apk"}, {"a.b.zip", "a.b.apk"}, {"Game.APK", "Game.APK"},
+      {".apk", ".apk"},         {"..apk", "..apk"},     {"keep.zip", "keep.zip"},
+      {"n.apk.txt", "n.apk.txt"}, {"x.zip", "<dir>"}};
+  EXPECT_EQ(folderContents(scanDir.path()), expected);
+  EXPECT_EQ(logText(), "");
+}
+
+TEST_F(DetectionRunTest, RenameNeverReplacesAnExistingEntry) {
+  writeBytes(scanDir.file("X.apk"), "apk");
+  writeBytes(scanDir.file("X.zip"), "zip");
+  const std::string err = detect();
+  EXPECT_EQ(readBytes(scanDir.file("X.apk")), "apk");
+  EXPECT_EQ(readBytes(scanDir.file("X.zip")), "zip");
+  EXPECT_EQ(logText(), "");
+  EXPECT_EQ(lines(err), 1) << err;
+  EXPECT_NE(err.find("rename"), std::string::npos) << err;
+  EXPECT_NE(err.find("File exists"), std::string::npos) << err;
+}
+
+TEST_F(DetectionRunTest, BannersFollowTheListingOrder) {
+  const std::string empty = buildZip({{"readme.txt", "hi"}});
+  for (const char* name : {"b.zip", "a.apk", ".hidden.zip", "c.ZIP", "中文.zip"}) {
+    writeBytes(scanDir.file(name), empty);
+  }
+  EXPECT_EQ(detect(), "");
+  std::string expected;
+  for (const std::string& name : listFolder(scanDir.path())) {
+    if (extensionOf(name) == ".zip") expected += bannerLine(rootOf(name)) + kNone + kHeader;
+  }
+  EXPECT_EQ(lines(expected), 4 * 4);
+  EXPECT_EQ(logText(), expected);
+  EXPECT_TRUE(std::filesystem::exists(scanDir.file("a.zip")));
+  EXPECT_TRUE(std::filesystem::exists(scanDir.file("c.ZIP")));
+}
+
+TEST_F(DetectionRunTest, NothingToScanChangesNothing) {
+  writeBytes(scanDir.file("notes.txt"), "n");
+  writeBytes(scanDir.file("Game.ZIP"), "z");
+  const auto before = folderContents(scanDir.path());
+  EXPECT_EQ(detect(), "");
+  EXPECT_EQ(logText(), "");
+  EXPECT_EQ(folderContents(scanDir.path()), before);
+}
+
+// The whole log of a run over an APK with two dex files, byte for byte.
+TEST_F(DetectionRunTest, WholeRunEndToEnd) {
+  const std::string dex1 = buildDex(sortedStrings({"<init>", "Lcom/stub/StubApp;", "Lmutil/OnlineDialog;",
+                                                   "V", "[Lcom/stub/StubApp;"}))
+                               .bytes;
+  const std::string dex2 = buildDex(sortedStrings({"Lcom/qyapp;", "Lnp/\u0781;", "Ljava/lang/Object;"})).bytes;
+  writeBytes(scanDir.file("shop.apk"),
+             buildZip({{"AndroidManifest.xml", "m"}, {"classes.dex", dex1}, {"assets/url", "u"},
+                       {"classes2.dex", dex2}}));
+  writeBytes(scanDir.file("mine.dex"), "the user's own dex file");
+  EXPECT_EQ(detect(), "");
+  EXPECT_EQ(logText(), std::string(36, '=') + "shop" + std::string(35, '=') + "\n" +
+                           "Assets文件夹中发现版权侠广告配置\n" + kHeader +
+                           // classes.dex, in identifier order
+                           kProtect360 + "dex文件中发现微云广告配置\n" + kProtect360 +
+                           // classes2.dex
+                           "dex文件中发现本地弹窗配置\n" + "dex文件中发现np弹窗配置\n");
+  EXPECT_EQ(folderContents(scanDir.path()),
+            (std::map<std::string, std::string>{{"shop.zip", readBytes(scanDir.file("shop.zip"))},
+                                                {"mine.dex", "the user's own dex file"}}));
+}
+
+TEST_F(DetectionRunTest, AFailureEndsTheRunAndRemovesItsScratchFiles) {
+  const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
+  // A sub-folder named like an APK, an archive that isn't one, a damaged dex.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  } cases[] = {
+      {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, "is a folder"},
+      {"text", [](const std::string& p) { writeBytes(p, "plain text"); }, "no end-of-central"},
+      {"bad crc",
+       [&](const std::string& p) {
+         ZipFixtureEntry bad{"classes2.dex", dex};
+         bad.crc32 = 7;
+         writeBytes(p, buildZip({{"classes.dex", dex}, bad}));
+       },
+       "CRC-32 mismatch"},
+      {"cut dex",
+       [&](const std::string& p) {
+         writeBytes(p, buildZip({{"classes.dex", dex}, {"classes2.dex", dex.substr(0, dex.size() - 1)}}));
+       },
+       "no terminating zero"},
+  };
+  for (const Case& c : cases) {
+    EditText2->clear();
+    std::filesystem::remove_all(scanDir.file("x.zip"));
+    c.make(scanDir.file("x.apk"));
+    const std::string err = detect();
+    EXPECT_EQ(lines(err), 1) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+    EXPECT_FALSE(hasScratchFile(scanDir.path())) << c.what;
+    const std::string banner = bannerLine("x");
+    if (std::string(c.what) == "cut dex") {
+      // The first dex file's finding stays; the second ends the run.
+      EXPECT_EQ(logText(), banner + kNone + kHeader + "dex文件中发现本地弹窗配置\n") << c.what;
+    } else {
+      EXPECT_EQ(logText(), banner) << c.what;
+    }
+  }
+}
+
+TEST_F(DetectionRunTest, AFullDiskEndsTheRunWithoutLeftovers) {
+  std::string big;
+  for (int i = 0; i < 40000; ++i) big += "Lcom/some/Type" + std::to_string(i) + ";";
+  const std::string dex = buildDex({big}).bytes;
+  for (uint16_t method : {8, 12}) {
+    EditText2->clear();
+    writeBytes(scanDir.file("big.zip"), buildZip({{"classes.dex", dex, method}}));
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const std::string err = detect();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_NE(err.find("write scratch dex file"), std::string::npos) << err;
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(logText(), bannerLine("big"));
+    EXPECT_FALSE(hasScratchFile(scanDir.path()));
+  }
+}
+
+TEST_F(DetectionRunTest, ANonUtf8NameIsShownWithReplacementCharacters) {
+  writeBytes(scanDir.file("bad\xFFname.zip"), buildZip({{"a", ""}}));
+  EXPECT_EQ(detect(), "");
+  EXPECT_EQ(logText().substr(0, 77), std::string(34, '=') + "bad\xEF\xBF\xBDname" + std::string(33, '='));
+}
+
+// Closing the window inside an append: the window goes at once, the run stops
+// at its next banner, verdict or header line, and nothing touches the
+// destroyed widgets.
+TEST_F(DetectionRunTest, ClosingTheWindowDuringARun) {
+  std::vector<std::string> strings;
+  for (int i = 0; i < 50; ++i) strings.push_back("Lcom/qyapp;" + std::to_string(i));
+  const std::string dex = buildDex(sortedStrings(strings)).bytes;
+  writeBytes(scanDir.file("one.zip"), buildZip({{"classes.dex", dex}}));
+
+  // Closed while the dex header line is appended: the matchers' appends fail
+  // quietly and the run, with no further banner, finishes without a report.
+  std::string seen;
+  bool posted = false;
+  QObject::connect(EditText2->document(), &QTextDocument::contentsChanged, [&] {
+    seen = EditText2->toPlainText().toStdString();
+    if (!posted && seen.find("接下来") != std::string::npos) {
+      posted = true;
+      QMetaObject::invokeMethod(root, "close", Qt::QueuedConnection);
+    }
+  });
+  EXPECT_EQ(detect(), "");
+  EXPECT_TRUE(root.isNull());
+  EXPECT_TRUE(EditText2.isNull());
+  EXPECT_EQ(seen, bannerLine("one") + kNone + kHeader);
+  EXPECT_FALSE(hasScratchFile(scanDir.path()));
+}
+
+TEST_F(DetectionRunTest, ClosingTheWindowAtABannerEndsTheRunAtTheVerdict) {
+  writeBytes(scanDir.file("one.zip"), buildZip({{"classes.dex", buildDex({"La;"}).bytes}}));
+  writeBytes(scanDir.file("two.zip"), buildZip({{"classes.dex", buildDex({"Lb;"}).bytes}}));
+  QMetaObject::invokeMethod(root, "close", Qt::QueuedConnection);
+  const std::string err = detect();
+  EXPECT_TRUE(root.isNull());
+  EXPECT_EQ(lines(err), 1) << err;
+  EXPECT_NE(err.find("the window has been closed"), std::string::npos) << err;
+  EXPECT_FALSE(hasScratchFile(scanDir.path()));
+}
+
+// The detect button: the folder dialog, cancelling, and a press during a run.
+TEST_F(DetectionRunTest, DetectButtonDialogAndNoNestedRun) {
+  writeBytes(scanDir.file("one.zip"), buildZip({{"classes.dex", buildDex({"Lcom/qyapp;"}).bytes}}));
+  auto* button = root->findChild<QPushButton*>(QStringLiteral("Button1"));
+  int dialogs = 0;
+  bool accept = false, pressedDuringRun = false;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      if (accept && dialogs == 1) {
+        dialog->setDirectory(QString::fromStdString(scanDir.path()));
+        QMetaObject::invokeMethod(dialog, "accept");
+      } else {
+        dialog->reject();
+      }
+    } else if (accept && dialogs == 1 && !pressedDuringRun) {
+      // Inside one of the run's appends.
+      pressedDuringRun = true;
+      button->click();
+    }
+  });
+  driver.start();
+  button->click();  // cancelled
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(logText(), "");
+  dialogs = 0;
+  accept = true;
+  button->click();
+  driver.stop();
+  EXPECT_TRUE(pressedDuringRun);
+  EXPECT_EQ(dialogs, 1);
+  const std::string once = bannerLine("one") + kNone + kHeader + "dex文件中发现本地弹窗配置\n";
+  EXPECT_EQ(logText(), once);
+  // A second run adds its lines below the first's.
+  runDetection(scanDir.path());
+  EXPECT_EQ(logText(), once + once);
+}
+
+}  // namespace

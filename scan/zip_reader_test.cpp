@@ -1,0 +1,276 @@
+#include "scan/zip_reader.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "base/failure.h"
+#include "base/unique_fd.h"
+#include "testing/temp_dir.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+class ZipReaderTest : public ::testing::Test {
+ protected:
+  std::string write(const std::string& bytes) {
+    const std::string path = dir.file("t" + std::to_string(++counter) + ".zip");
+    writeBytes(path, bytes);
+    return path;
+  }
+
+  std::vector<std::string> names(const std::vector<ZipFixtureEntry>& entries,
+                                 const ZipFixtureOptions& options = {}) {
+    const ZipArchive archive(write(buildZip(entries, options)));
+    std::vector<std::string> out;
+    for (const ZipEntry& e : archive.entries()) out.push_back(e.name);
+    return out;
+  }
+
+  // The unpacked bytes of entry `index`, through a real file.
+  static std::string unpacked(const ZipArchive& archive, size_t index) {
+    UniqueFd fd(::memfd_create("entry", 0));
+    archive.unpack(archive.entries().at(index), fd.get(), "memfd");
+    std::string out(static_cast<size_t>(::lseek(fd.get(), 0, SEEK_END)), '\0');
+    EXPECT_EQ(::pread(fd.get(), out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+    return out;
+  }
+
+  std::string unpackOne(const ZipFixtureEntry& entry, const ZipFixtureOptions& options = {}) {
+    const ZipArchive archive(write(buildZip({entry}, options)));
+    return unpacked(archive, 0);
+  }
+
+  // The Failure message of unpacking `entry`, or "" when it succeeded.
+  std::string unpackFailure(const ZipFixtureEntry& entry) {
+    try {
+      unpackOne(entry);
+    } catch (const Failure& f) {
+      return f.what();
+    }
+    return "";
+  }
+
+  std::string openFailure(const std::string& bytes) {
+    try {
+      ZipArchive archive(write(bytes));
+    } catch (const Failure& f) {
+      return f.what();
+    }
+    return "";
+  }
+
+  TempDir dir;
+  int counter = 0;
+};
+
+std::string sample() {
+  std::string s;
+  for (int i = 0; i < 5000; ++i) s += "Lcom/example/Class" + std::to_string(i % 97) + ";";
+  return s;
+}
+
+TEST_F(ZipReaderTest, NamesInCentralDirectoryOrderWithFoldersAndRepeats) {
+  EXPECT_EQ(names({{"b.txt", "1"}, {"assets/", ""}, {"a.txt", "2"}, {"b.txt", "3"}}),
+            (std::vector<std::string>{"b.txt", "assets/", "a.txt", "b.txt"}));
+}
+
+TEST_F(ZipReaderTest, NameDecoding) {
+  ZipFixtureEntry cp437{"caf\x82.txt", "x"};          // 0x82 is 'é' in code page 437
+  ZipFixtureEntry utf8{"\xE4\xB8\xAD.dex", "x", 8, 1 << 11};
+  ZipFixtureEntry nul{std::string("classes.dex\0junk", 16), "x"};
+  ZipFixtureEntry backslash{"assets\\url", "x"};
+  EXPECT_EQ(names({cp437, utf8, nul, backslash}),
+            (std::vector<std::string>{"caf\xC3\xA9.txt", "\xE4\xB8\xAD.dex", "classes.dex",
+                                      "assets/url"}));
+  // Without the flag the same bytes are code page 437.
+  EXPECT_EQ(names({{"\xE4\xB8\xAD", "x"}}), (std::vector<std::string>{"\xCE\xA3\xE2\x95\x95\xC2\xA1"}));
+}
+
+TEST_F(ZipReaderTest, UnpacksEveryMethodAndChecksItsCrc) {
+  const std::string data = sample();
+  for (uint16_t method : {0, 8, 12, 14}) {
+    EXPECT_EQ(unpackOne({"classes.dex", data, method}), data) << method;
+    EXPECT_EQ(unpackOne({"empty.dex", "", method}), "") << method;
+  }
+  ZipFixtureEntry noEndMarker{"classes.dex", data, 14};
+  noEndMarker.lzmaEndMarker = false;
+  EXPECT_EQ(unpackOne(noEndMarker), data);
+}
+
+TEST_F(ZipReaderTest, DamagedEntriesFailClearly) {
+  const std::string data = sample();
+  struct Case {
+    const char* what;
+    ZipFixtureEntry entry;
+    const char* message;
+  };
+  std::vector<Case> cases;
+  for (uint16_t method : {0, 8, 12, 14}) {
+    ZipFixtureEntry badCrc{"c.dex", data, method};
+    badCrc.crc32 = 0x12345678;
+    cases.push_back({"wrong CRC", badCrc, "CRC-32 mismatch"});
+    ZipFixtureEntry longer{"c.dex", data, method};
+    longer.uncompressedSize = data.size() + 1;
+    cases.push_back({"stated size too large", longer, "stated"});
+    ZipFixtureEntry shorter{"c.dex", data, method};
+    shorter.uncompressedSize = data.size() - 1;
+    cases.push_back({"stated size too small", shorter, "stated"});
+    ZipFixtureEntry encrypted{"c.dex", data, method, 1};
+    cases.push_back({"encrypted flag on plain data", encrypted, "entry is encrypted"});
+  }
+  cases.push_back({"method 9 (deflate64)", {"c.dex", data, 9}, "compression method 9"});
+  cases.push_back({"method 93 (zstd)", {"c.dex", data, 93}, "compression method 93"});
+  ZipFixtureEntry badLocal{"c.dex", data};
+  badLocal.badLocalSignature = true;
+  cases.push_back({"no local header", badLocal, "no local header"});
+  ZipFixtureEntry huge{"c.dex", "abc"};
+  huge.uncompressedSize = 0xF0000000;
+  cases.push_back({"claim beyond deflate's ratio", huge, "more than the compressed data"});
+
+  for (const Case& c : cases) {
+    const std::string message = unpackFailure(c.entry);
+    EXPECT_NE(message.find(c.message), std::string::npos)
+        << c.what << " (method " << c.entry.method << "): " << message;
+    EXPECT_NE(message.find("(c.dex)"), std::string::npos) << message;
+  }
+}
+
+TEST_F(ZipReaderTest, DataRunningPastTheFileFails) {
+  std::string bytes = buildZip({{"c.dex", sample(), 0}});
+  // Point the central record's local header offset far past the data.
+  const size_t central = bytes.find("PK\x01\x02");
+  bytes[central + 42] = '\x00';
+  bytes[central + 43] = '\x00';
+  bytes[central + 44] = '\x00';
+  bytes[central + 45] = '\x7F';
+  const ZipArchive archive(write(bytes));
+  try {
+    unpacked(archive, 0);
+    FAIL() << "expected a failure";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("no local header"), std::string::npos) << f.what();
+  }
+  // A compressed size larger than what follows the header.
+  std::string sized = buildZip({{"c.dex", "abcdef", 0}});
+  const size_t rec = sized.find("PK\x01\x02");
+  sized[rec + 20] = '\x00';
+  sized[rec + 21] = '\x10';
+  sized[rec + 24] = '\x00';
+  sized[rec + 25] = '\x10';
+  const ZipArchive second(write(sized));
+  try {
+    unpacked(second, 0);
+    FAIL() << "expected a failure";
+  } catch (const Failure& f) {
+    EXPECT_NE(std::string(f.what()).find("runs past the end"), std::string::npos) << f.what();
+  }
+}
+
+TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {
+  const std::string good = buildZip({{"a.txt", "hello"}});
+  std::string badCentral = good;
+  badCentral[badCentral.find("PK\x01\x02") + 3] = '\x09';
+  std::string cdTooLarge = good;
+  cdTooLarge[cdTooLarge.find("PK\x05\x06") + 15] = '\x7F';
+  std::string nameTooLong = good;
+  nameTooLong[nameTooLong.find("PK\x01\x02") + 29] = '\x7F';
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"empty file", "", "no end-of-central-directory"},
+      {"text file", "this is not a zip archive at all, just text", "no end-of-central-directory"},
+      {"cut end record", good.substr(0, good.size() - 5), "no end-of-central-directory"},
+      {"bad central signature", badCentral, "damaged central directory"},
+      {"central directory larger than the file", cdTooLarge, "larger than the archive"},
+      {"name runs past the directory", nameTooLong, "runs past its end"},
+      {"invalid UTF-8 name with the flag", buildZip({{"\xFF.dex", "x", 8, 1 << 11}}), "not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(openFailure(c.bytes).find(c.message), std::string::npos)
+        << c.what << ": " << openFailure(c.bytes);
+  }
+  // A folder where the archive should be.
+  std::filesystem::create_directory(dir.file("sub.zip"));
+  EXPECT_THROW(ZipArchive(dir.file("sub.zip")), Failure);
+}
+
+TEST_F(ZipReaderTest, CommentPrependedDataAndZip64) {
+  const std::string data = sample();
+  ZipFixtureOptions withComment;
+  withComment.comment = std::string(300, 'c') + "PK";
+  withComment.prepended = std::string(1000, 'p');
+  {
+    const ZipArchive archive(write(buildZip({{"a.txt", "1"}, {"classes.dex", data}}, withComment)));
+    ASSERT_EQ(archive.entries().size(), 2u);
+    EXPECT_EQ(unpacked(archive, 1), data);
+  }
+  ZipFixtureEntry big{"classes.dex", data};
+  big.zip64 = true;
+  ZipFixtureOptions zip64;
+  zip64.zip64End = true;
+  const ZipArchive archive(write(buildZip({{"a/", ""}, big}, zip64)));
+  ASSERT_EQ(archive.entries().size(), 2u);
+  EXPECT_EQ(archive.entries()[1].uncompressedSize, data.size());
+  EXPECT_EQ(unpacked(archive, 1), data);
+}
+
+TEST_F(ZipReaderTest, MoreThan65535Entries) {
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 70000; ++i) entries.push_back({"f" + std::to_string(i), "", 0});
+  ZipFixtureOptions zip64;
+  zip64.zip64End = true;
+  const ZipArchive archive(write(buildZip(entries, zip64)));
+  ASSERT_EQ(archive.entries().size(), 70000u);
+  EXPECT_EQ(archive.entries().back().name, "f69999");
+}
+
+// Archives written by Info-ZIP's zip, read back as unzip reads them.
+TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
+  std::vector<std::string> archives;
+  const std::string src = dir.file("src");
+  std::filesystem::create_directories(src + "/assets/sub");
+  writeBytes(src + "/classes.dex", sample());
+  writeBytes(src + "/classes2.dex", sample() + "tail");
+  writeBytes(src + "/assets/url", "http://example");
+  writeBytes(src + "/assets/sub/extra.dex", std::string(100000, 'z'));
+  const std::string made = dir.file("made.zip");
+  ASSERT_EQ(std::system(("cd '" + src + "' && zip -q -r '" + made + "' . -x .").c_str()), 0);
+  archives.push_back(made);
+  const char* real = std::getenv("VELQUIST_REAL_APKS");
+  if (real != nullptr && std::filesystem::is_directory(real)) {
+    for (const auto& entry : std::filesystem::directory_iterator(real)) {
+      if (entry.path().extension() == ".apk") archives.push_back(entry.path().string());
+    }
+  }
+  for (const std::string& path : archives) {
+    const ZipArchive archive(path);
+    std::string listed;
+    {
+      std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+          ::popen(("zipinfo -1 '" + path + "'").c_str(), "r"), &::pclose);
+      char buffer[4096];
+      while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) listed.append(buffer, n);
+    }
+    std::string ours;
+    for (const ZipEntry& e : archive.entries()) ours += e.name + "\n";
+    EXPECT_EQ(ours, listed) << path;
+    const std::string out = dir.file("unzipped");
+    std::filesystem::remove_all(out);
+    ASSERT_EQ(std::system(("unzip -qq -o '" + path + "' -d '" + out + "'").c_str()), 0) << path;
+    for (size_t i = 0; i < archive.entries().size(); ++i) {
+      const ZipEntry& e = archive.entries()[i];
+      if (e.name.empty() || e.name.back() == '/') continue;
+      EXPECT_EQ(unpacked(archive, i), readBytes(out + "/" + e.name)) << path << " " << e.name;
+    }
+  }
+}
+
+}  // namespace
