@@ -16,6 +16,7 @@ using LogPaneTest = WindowTest;
 QScrollBar* sb() { return root->findChild<QScrollBar*>(QStringLiteral("sb")); }
 
 TEST_F(LogPaneTest, AppendsAtTheEndWithoutMovingTheView) {
+  EXPECT_EQ(sb()->maximum(), 0);  // an empty pane has nothing to scroll
   EXPECT_EQ(EditText2->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_EQ(EditText2->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   EXPECT_EQ(EditText2->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

@@ -35,11 +35,13 @@ QLabel* textLabel(const char* name, const char* text, int x, int y, int w, int h
 // scrollbar, and moving `sb` moves the pane's view.
 void linkScrollBar(QScrollBar* sb) {
   QScrollBar* inner = EditText2->verticalScrollBar();
-  QObject::connect(inner, &QScrollBar::rangeChanged, sb, [sb, inner](int min, int max) {
+  auto follow = [sb, inner](int min, int max) {
     sb->setPageStep(inner->pageStep());
     sb->setSingleStep(inner->singleStep());
     sb->setRange(min, max);
-  });
+  };
+  follow(inner->minimum(), inner->maximum());
+  QObject::connect(inner, &QScrollBar::rangeChanged, sb, follow);
   QObject::connect(inner, &QScrollBar::valueChanged, sb, &QScrollBar::setValue);
   QObject::connect(sb, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
