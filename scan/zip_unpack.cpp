@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -177,6 +178,10 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   // With an end marker (flag bit 1) the data says where it ends and its size
   // is compared with the stated one; without, the stated size ends it.
   const uint64_t end = (entry.flags & kLzmaEndMarkerFlag) ? UINT64_MAX : entry.uncompressedSize;
+  // A dictionary larger than the output is never used: the properties'
+  // own size, which may be up to 4 GiB, is not allocated.
+  const uint64_t dictionary = std::max<uint64_t>(entry.uncompressedSize, LZMA_DICT_SIZE_MIN);
+  if (options->dict_size > dictionary) options->dict_size = static_cast<uint32_t>(dictionary);
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options->ext_size_low = static_cast<uint32_t>(end);
   options->ext_size_high = static_cast<uint32_t>(end >> 32);

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# End-to-end test of the built program in a real X server (Xvfb + openbox),
+# operated as a person would: it checks the window's title, size, position
+# and that it can't be resized, presses 点击检测, types the folder into the
+# dialog, reads the log pane back through the clipboard, presses 前往论坛
+# with a stand-in browser, and closes the window.
+# Usage: e2e_x11_test.sh VELQUIST MAKE_SAMPLE_FOLDER FORUM_URL [SCREENSHOT.png]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+velquist=$(realpath "$1")
+make_sample=$(realpath "$2")
+forum="$3"
+screenshot="${4:+$(realpath -m "$4")}"
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
+  exit 1
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+# The X server and a window manager.
+exec 3<> "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+sleep 1  # openbox sets its check property before it manages new windows
+
+# A stand-in browser that records the address it is asked to open.
+mkdir -p "$tmp/bin" "$tmp/work" "$tmp/scan"
+cat >"$tmp/bin/xdg-open" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$tmp/opened"
+STUB
+chmod +x "$tmp/bin/xdg-open"
+"$make_sample" "$tmp/scan"
+
+cd "$tmp/work"
+PATH="$tmp/bin:$PATH" "$velquist" >"$tmp/stdout" 2>"$tmp/stderr" &
+app=$!
+pids+=($app)
+wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || { for w in $(xdotool search --name "^Velquist-by Marrowen$"); do xwininfo -id $w | grep -E "Map State|Width|Height" >&2; done; echo "DISPLAY=$DISPLAY" >&2; ps aux | grep -c "[v]elquist" >&2; fail "no window"; }
+win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
+
+# Title, client size, frame position, fixed size.
+[ "$(xdotool getwindowname "$win")" = "Velquist-by Marrowen" ] || fail "title"
+geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
+  /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
+read -r cx cy cw ch < <(geometry)
+[ "$cw" = 588 ] && [ "$ch" = 543 ] || fail "client size ${cw}x${ch}"
+read -r left _ top _ < <(xprop -id "$win" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+[ $((cx - left)) = $(((1280 - 588) / 2)) ] && [ $((cy - top)) = $(((800 - 543) / 2)) ] ||
+  fail "frame at $((cx - left)),$((cy - top))"
+xprop -id "$win" WM_NORMAL_HINTS | grep -q 'program specified minimum size: 588 by 543' || fail "min size"
+xprop -id "$win" WM_NORMAL_HINTS | grep -q 'program specified maximum size: 588 by 543' || fail "max size"
+xdotool windowsize "$win" 800 700
+sleep 0.5
+read -r _ _ cw ch < <(geometry)
+[ "$cw" = 588 ] && [ "$ch" = 543 ] || fail "resized to ${cw}x${ch}"
+cmp -s tb.ico "$here/../app/resources/tb.ico" || fail "tb.ico"
+cmp -s beijing.png "$here/../app/resources/beijing.png" || fail "beijing.png"
+
+# 点击检测, then the folder typed into the dialog.
+xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+  fail "no folder dialog"
+dialog=$(xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1)
+xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+sleep 0.5
+xdotool key --clearmodifiers ctrl+a
+xdotool type --delay 5 "$tmp/scan"
+xdotool key Return
+wait_for 20 sh -c "! xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+  fail "the dialog stayed"
+wait_for 20 test -e "$tmp/scan/shop.zip" || fail "shop.apk was not renamed"
+sleep 1
+if [ -n "$screenshot" ]; then
+  xdotool mousemove 0 0
+  sleep 0.3
+  import -window root -crop "$((588 + left * 2))x$((543 + top + left))+$((cx - left))+$((cy - top))" \
+    "$screenshot"
+fi
+
+
+# The log pane's text, selected and copied as a person would.
+xdotool mousemove --window "$win" 200 300 click 1
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.5
+xclip -o -selection clipboard >"$tmp/log" || fail "nothing on the clipboard"
+expected="$tmp/expected"
+{
+  printf '%s\n' "====================================shop==================================="
+  printf '%s\n' "Assets文件夹中发现版权侠广告配置" "接下来开始检测dex文件" "(若无输出则表示可能不存在引流配置)"
+  printf '%s\n' "加固状态:360加固" "请先脱壳再使用本工具" "dex文件中发现微云广告配置"
+  printf '%s\n' "dex文件中发现本地弹窗配置" "dex文件中发现本地弹窗配置"
+} >"$expected"
+cmp -s "$tmp/log" "$expected" || { diff "$expected" "$tmp/log" >&2; fail "log text"; }
+[ "$(ls "$tmp/scan" | sort | tr '\n' ' ')" = "mine.dex shop.zip " ] || fail "scan folder: $(ls "$tmp/scan")"
+[ "$(cat "$tmp/scan/mine.dex")" = "the user's own file" ] || fail "mine.dex changed"
+
+# 前往论坛 opens the forum page and appends nothing.
+xdotool mousemove --window "$win" $((386 + 76)) $((472 + 19)) click 1
+wait_for 10 test -s "$tmp/opened" || fail "no browser was started"
+[ "$(cat "$tmp/opened")" = "$forum" ] || fail "opened $(cat "$tmp/opened")"
+xdotool mousemove --window "$win" 200 300 click 1
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+xclip -o -selection clipboard | cmp -s - "$expected" || fail "the forum button changed the log"
+
+# Closing the window ends the program with status 0.
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+wait_for 10 sh -c "! kill -0 $app" || fail "the program did not end"
+wait "$app" || fail "exit status $?"
+echo "end-to-end test passed"
