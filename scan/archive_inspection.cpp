@@ -1,7 +1,6 @@
 // CheckAssets, extractDex and reNameDex.
 #include "scan/archive_inspection.h"
 
-#include <random>
 #include <string_view>
 #include <unordered_map>
 
@@ -22,12 +21,16 @@ const char* assetVerdict(const std::vector<ZipEntry>& entries) {
 
 bool isDexEntryName(const std::string& name) { return extensionOf(name) == ".dex"; }
 
+std::mt19937& scratchNameSource() {
+  static std::mt19937 source{std::random_device{}()};
+  return source;
+}
+
 std::string reNameDex(const std::string& wjpath) {
   static constexpr char kAlphabet[] = "123456789abcdef";
-  static std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<int> pick(0, sizeof kAlphabet - 2);
   std::string name;
-  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(generator)];
+  for (int i = 0; i < 6; ++i) name += kAlphabet[pick(scratchNameSource())];
   return joinPath(wjpath, name + ".dex");
 }
 

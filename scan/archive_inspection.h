@@ -3,6 +3,7 @@
 // line, then the dex scan.
 #pragma once
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -31,3 +32,7 @@ void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchLis
 // A fresh scratch dex file path in `wjpath`: six characters drawn uniformly
 // from "123456789abcdef", then ".dex".
 std::string reNameDex(const std::string& wjpath);
+
+// The pseudo-random source of the scratch names, seeded once from the
+// system's random device.
+std::mt19937& scratchNameSource();

@@ -27,8 +27,8 @@ std::string WindowTest::logText() {
   return EditText2 ? EditText2->toPlainText().toStdString() : std::string();
 }
 
-std::string WindowTest::detect() {
+std::string WindowTest::runDetectionOn(const std::string& folder) {
   ::testing::internal::CaptureStderr();
-  runDetection(scanDir.path());
+  runDetection(folder);
   return ::testing::internal::GetCapturedStderr();
 }

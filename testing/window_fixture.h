@@ -17,7 +17,8 @@ class WindowTest : public ::testing::Test {
   static std::string logText();
   // Runs a detection on the scan folder and returns what it wrote to
   // standard error.
-  std::string detect();
+  std::string detect() { return runDetectionOn(scanDir.path()); }
+  static std::string runDetectionOn(const std::string& folder);
 
   TempDir workDir;  // the working directory while the test runs
   TempDir scanDir;  // a folder to scan

@@ -1,0 +1,124 @@
+// Faults from outside the archives: each ends the run as a failure does,
+// with no scratch file left and the user's files untouched.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <regex>
+
+#include "app/log_pane.h"
+#include "base/failure.h"
+#include "scan/archive_inspection.h"
+#include "scan/banner_line.h"
+#include "scan/detection_run.h"
+#include "testing/dex_writer.h"
+#include "testing/window_fixture.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
+const std::string kNone = "Assets文件下未发现引流配置\n";
+
+bool isScratchName(const std::string& name) {
+  static const std::regex shape("[1-9a-f]{6}\\.dex");
+  return std::regex_match(name, shape);
+}
+
+using FaultTest = WindowTest;
+
+TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
+  const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
+  writeBytes(scanDir.file("app.zip"), buildZip({{"classes.dex", dex}, {"classes2.dex", dex}}));
+  // The second name the run will draw is taken by a file of the user's.
+  scratchNameSource().seed(20261218);
+  reNameDex(scanDir.path());
+  const std::string taken = reNameDex(scanDir.path());
+  writeBytes(taken, "user's file with a scratch-like name");
+  scratchNameSource().seed(20261218);
+  const std::string err = detect();
+  EXPECT_NE(err.find("create scratch dex file: " + taken + ": File exists"), std::string::npos) << err;
+  EXPECT_EQ(logText(), bannerLine("app"));
+  EXPECT_EQ(readBytes(taken), "user's file with a scratch-like name");
+  EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
+}
+
+TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
+  writeBytes(scanDir.file("app.apk"), buildZip({{"a", ""}}));
+  const std::string gone = scanDir.file("gone");
+  fs::create_directory(gone);
+  fs::rename(scanDir.file("app.apk"), gone + "/app.apk");
+  CheckZip(gone);
+  fs::remove_all(gone);
+  ScratchList scratch;
+  EXPECT_THROW(Traverse(gone, scratch), Failure);
+  // As a whole run: one line on standard error, nothing appended.
+  const std::string err = runDetectionOn(gone);
+  EXPECT_NE(err.find("list folder: " + gone + ": No such file or directory"), std::string::npos) << err;
+  EXPECT_EQ(logText(), "");
+}
+
+// Random folders of real and damaged archives beside the user's own files:
+// after any run, every file the run did not write is still there with its
+// bytes (an APK under its new name), and no scratch file remains.
+TEST_F(FaultTest, PropertyTheRunNeverTouchesOtherFiles) {
+  std::mt19937 random(7);
+  const TempDir outside;
+  writeBytes(outside.file("target.dex"), "outside the scan folder");
+  const std::string good =
+      buildZip({{"classes.dex", buildDex({"Lcom/stub/StubApp;", "Lcom/qyapp;"}).bytes},
+                {"assets/url", "u"},
+                {"classes2.dex", buildDex({"Armadillo"}).bytes, 12}});
+  auto damaged = [&](std::string bytes) {
+    switch (random() % 4) {
+      case 0:
+        return bytes.substr(0, random() % bytes.size());
+      case 1:
+        for (int i = 0; i < 5; ++i) bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+        return bytes;
+      case 2:
+        return std::string("PK\x05\x06", 4) + bytes;
+      default:
+        return bytes + std::string(random() % 100, '\0');
+    }
+  };
+  for (int round = 0; round < 30; ++round) {
+    const TempDir folder;
+    const int files = 2 + random() % 8;
+    for (int i = 0; i < files; ++i) {
+      const std::string stem = "f" + std::to_string(i);
+      switch (random() % 8) {
+        case 0: writeBytes(folder.file(stem + ".apk"), good); break;
+        case 1: writeBytes(folder.file(stem + ".zip"), damaged(good)); break;
+        case 2: writeBytes(folder.file(stem + ".apk"), damaged(good)); break;
+        case 3: writeBytes(folder.file(stem + ".dex"), buildDex({"Lcom/qyapp;"}).bytes); break;
+        case 4: writeBytes(folder.file(reNameDex("").substr(1)), "scratch-like"); break;
+        case 5:
+          fs::create_symlink(outside.file("target.dex"), folder.file(stem + (random() % 2 ? ".zip" : ".dex")));
+          break;
+        case 6: fs::create_directory(folder.file(stem + ".apk")); break;
+        default: writeBytes(folder.file(stem + ".apk"), "x"), writeBytes(folder.file(stem + ".zip"), "y");
+      }
+    }
+    const auto before = folderContents(folder.path());
+    runDetectionOn(folder.path());
+    auto after = folderContents(folder.path());
+    for (const auto& [name, bytes] : before) {
+      auto it = after.find(name);
+      if (it == after.end() && name.size() > 4 && name.substr(name.size() - 4) == ".apk") {
+        it = after.find(name.substr(0, name.size() - 4) + ".zip");
+      }
+      ASSERT_NE(it, after.end()) << "round " << round << ": " << name << " is gone";
+      EXPECT_EQ(it->second, bytes) << "round " << round << ": " << name << " changed";
+      after.erase(it);
+    }
+    EXPECT_TRUE(after.empty()) << "round " << round << ": left behind " << after.begin()->first;
+    EXPECT_EQ(readBytes(outside.file("target.dex")), "outside the scan folder");
+  }
+}
+
+}  // namespace
