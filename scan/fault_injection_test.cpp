@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
 const std::string kNone = "Assets文件下未发现引流配置\n";
 
-bool isScratchName(const std::string& name) {
-  static const std::regex shape("[1-9a-f]{6}\\.dex");
-  return std::regex_match(name, shape);
-}
 
 using FaultTest = WindowTest;
 

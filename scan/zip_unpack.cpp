@@ -4,13 +4,13 @@
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <lzma.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "base/failure.h"
@@ -65,47 +65,29 @@ void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   checkCrc(out, libdeflate_crc32(0, in, entry.compressedSize), entry.crc32);
 }
 
-// A writable shared mapping of the output file, unmapped on every path.
-struct OutputMapping {
-  void* address = MAP_FAILED;
-  size_t size = 0;
-  ~OutputMapping() {
-    if (address != MAP_FAILED) ::munmap(address, size);
-  }
-};
-
-// Deflate is inflated in one call straight into the mapped output file,
-// whose space is reserved first so that a full disk is an error, not a fault.
+// Deflate is inflated in one call into a buffer of the stated size, then
+// written out. The stated size is first checked against what deflate can
+// expand the compressed bytes to, so a lying size can't allocate much.
 void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   const uint64_t size = entry.uncompressedSize;
   if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
     fail(kStep, out.what, "stated size " + std::to_string(size) +
                               " is more than the compressed data can hold");
   }
-  OutputMapping mapping;
-  uint8_t empty = 0;
-  uint8_t* target = &empty;
-  if (size > 0) {
-    if (const int err = ::posix_fallocate(out.fd, 0, static_cast<off_t>(size)); err != 0) {
-      errno = err;
-      failErrno("write scratch dex file", out.path);
-    }
-    mapping.size = static_cast<size_t>(size);
-    mapping.address = ::mmap(nullptr, mapping.size, PROT_READ | PROT_WRITE, MAP_SHARED, out.fd, 0);
-    if (mapping.address == MAP_FAILED) failErrno("write scratch dex file", out.path);
-    target = static_cast<uint8_t*>(mapping.address);
-  }
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+  if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
   std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
   if (!inflater) fail(kStep, out.what, "out of memory");
   const libdeflate_result result = libdeflate_deflate_decompress(
-      inflater.get(), in, entry.compressedSize, target, static_cast<size_t>(size), nullptr);
+      inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
   if (result == LIBDEFLATE_SHORT_OUTPUT) fail(kStep, out.what, "unpacked data is shorter than stated");
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
     fail(kStep, out.what, "unpacked data is longer than stated");
   }
   if (result != LIBDEFLATE_SUCCESS) fail(kStep, out.what, "damaged deflate data");
-  checkCrc(out, libdeflate_crc32(0, target, static_cast<size_t>(size)), entry.crc32);
+  writeAll(out, buffer.get(), static_cast<size_t>(size));
+  checkCrc(out, libdeflate_crc32(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
 }
 
 // Streams a codec's output through a fixed buffer into the output file,

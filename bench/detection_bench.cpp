@@ -1,0 +1,176 @@
+// Benchmark of whole detection runs on a corpus folder, with the real log
+// pane on the offscreen platform. Each repetition links the corpus files into
+// a fresh folder and runs:
+//  - a whole run (runDetection), timing the wall time and the longest
+//    stretch between two appends (the longest time the window can't react);
+//  - the same steps one by one, timing unpack-and-write (open, verdict,
+//    extractDex), the string scan (getStringsCount + getStrings) and the
+//    appends, and counting the dex bytes unpacked.
+// Prints one JSON object with medians. Usage: detection_bench CORPUS RUNS WORKDIR
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTextDocument>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/log_pane.h"
+#include "app/main_window.h"
+#include "base/mapped_file.h"
+#include "dex/string_table_reader.h"
+#include "scan/archive_inspection.h"
+#include "scan/banner_line.h"
+#include "scan/detection_run.h"
+#include "scan/extension_rule.h"
+#include "scan/scan_folder.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  }
+  return 0;
+}
+
+std::string freshCopy(const std::string& corpus, const std::string& work, int run) {
+  const std::string folder = work + "/run" + std::to_string(run);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const auto& entry : fs::directory_iterator(corpus)) {
+    const fs::path to = fs::path(folder) / entry.path().filename();
+    std::error_code linked;
+    fs::create_hard_link(entry.path(), to, linked);
+    if (linked) fs::copy_file(entry.path(), to);
+  }
+  return folder;
+}
+
+struct Staged {
+  double unpack = 0, scan = 0, appends = 0;
+  uint64_t dexBytes = 0, largestDex = 0;
+};
+
+// Traverse's steps one by one, timed.
+Staged stagedRun(const std::string& wjpath) {
+  Staged s;
+  CheckZip(wjpath);
+  ScratchList scratch;
+  for (const std::string& name : listFolder(wjpath)) {
+    if (extensionOf(name) != ".zip") continue;
+    DeleDex(scratch);
+    auto t = Clock::now();
+    AppendLog(bannerLine(rootOf(name)));
+    s.appends += since(t);
+    t = Clock::now();
+    const ZipArchive archive(joinPath(wjpath, name));
+    const std::string verdict = assetVerdict(archive.entries());
+    extractDex(archive, wjpath, scratch);
+    s.unpack += since(t);
+    t = Clock::now();
+    AppendLog(verdict + "\n");
+    AppendLog("接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n");
+    s.appends += since(t);
+    for (const std::string& path : scratch) {
+      t = Clock::now();
+      const MappedFile file(path, "bench");
+      getStrings(file, getStringsCount(file));
+      s.scan += since(t);
+      s.dexBytes += file.size();
+      s.largestDex = std::max<uint64_t>(s.largestDex, file.size());
+    }
+  }
+  DeleDex(scratch);
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: detection_bench CORPUS RUNS WORKDIR\n");
+    return 2;
+  }
+  const std::string corpus = fs::absolute(argv[1]).string();
+  const int runs = std::stoi(argv[2]);
+  const std::string work = fs::absolute(argv[3]).string();
+  fs::create_directories(work);
+  if (chdir(work.c_str()) != 0) return 1;
+  buildMainWindow();
+  root->show();
+  QCoreApplication::processEvents();
+
+  // Every append inserts into the document: its time stamps mark the moments
+  // the window could react.
+  std::vector<Clock::time_point> appendTimes;
+  QObject::connect(EditText2->document(), &QTextDocument::contentsChange,
+                   [&](int, int, int) { appendTimes.push_back(Clock::now()); });
+
+  const double idle = residentMiB();
+  std::vector<double> wall, longest, unpack, scan, appends;
+  uint64_t dexBytes = 0, largestDex = 0;
+  size_t archives = 0, appendCount = 0;
+  for (int run = 0; run < runs; ++run) {
+    {
+      const std::string folder = freshCopy(corpus, work, run);
+      archives = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+      appendTimes.clear();
+      const auto start = Clock::now();
+      runDetection(folder);
+      const auto end = Clock::now();
+      wall.push_back(std::chrono::duration<double>(end - start).count());
+      appendCount = appendTimes.size();
+      double gap = 0;
+      auto last = start;
+      for (const auto& t : appendTimes) {
+        gap = std::max(gap, std::chrono::duration<double>(t - last).count());
+        last = t;
+      }
+      gap = std::max(gap, std::chrono::duration<double>(end - last).count());
+      longest.push_back(gap);
+      fs::remove_all(folder);
+    }
+    {
+      const std::string folder = freshCopy(corpus, work, run);
+      const Staged s = stagedRun(folder);
+      unpack.push_back(s.unpack);
+      scan.push_back(s.scan);
+      appends.push_back(s.appends);
+      dexBytes = s.dexBytes;
+      largestDex = s.largestDex;
+      fs::remove_all(folder);
+    }
+    EditText2->clear();
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double peak = usage.ru_maxrss / 1024.0;
+  std::printf(
+      "{\"archives\": %zu, \"dex_bytes\": %llu, \"largest_dex_bytes\": %llu, \"runs\": %d, "
+      "\"ours_s\": %.6f, \"unpack_write_s\": %.6f, \"string_scan_s\": %.6f, "
+      "\"appends_s\": %.6f, \"appends_per_run\": %zu, \"longest_without_append_s\": %.6f, "
+      "\"idle_rss_mib\": %.1f, \"peak_rss_mib\": %.1f}\n",
+      archives, static_cast<unsigned long long>(dexBytes),
+      static_cast<unsigned long long>(largestDex), runs, median(wall), median(unpack),
+      median(scan), median(appends), appendCount, median(longest), idle, peak);
+  return 0;
+}
