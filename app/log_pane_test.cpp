@@ -77,4 +77,11 @@ TEST_F(LogPaneTest, AppendFailsOnceTheWindowIsClosed) {
   EXPECT_THROW(AppendLog("after\n"), Failure);
 }
 
+TEST_F(LogPaneTest, AWindowClosedBetweenAppendsGoesAtTheNextOne) {
+  AppendLog("before\n");
+  root->close();
+  EXPECT_THROW(AppendLog("after\n"), Failure);
+  EXPECT_TRUE(root.isNull());
+}
+
 }  // namespace

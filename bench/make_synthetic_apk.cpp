@@ -12,23 +12,53 @@
 
 namespace {
 
-std::string syntheticDex(std::mt19937& random, int strings, size_t codeBytes) {
-  static const char* const kWords[] = {"app", "core", "util", "view", "net", "data", "ui",
-                                       "widget", "model", "cache", "io", "json", "http"};
-  std::vector<std::string> all;
-  for (int i = 0; i < strings; ++i) {
-    std::string s = "Lcom/";
-    const int depth = 2 + random() % 3;
-    for (int d = 0; d < depth; ++d) s += std::string(kWords[random() % 13]) + "/";
-    s += "Class" + std::to_string(random() % 100000) + (random() % 4 == 0 ? "$Inner;" : ";");
-    if (random() % 5 == 0) s = "get" + s.substr(5, 12);
-    all.push_back(s);
+// A dex string table as real ones look: type descriptors of the platform,
+// of libraries and of the app, member names, shorty and prototype strings,
+// and some string constants.
+std::string randomString(std::mt19937& random) {
+  static const char* const kPackages[] = {
+      "Landroid/app/", "Landroid/view/", "Landroid/widget/", "Landroidx/appcompat/widget/",
+      "Landroidx/core/view/", "Landroidx/recyclerview/widget/", "Ljava/lang/", "Ljava/util/",
+      "Ljava/util/concurrent/", "Lkotlin/", "Lkotlin/jvm/internal/", "Lkotlinx/coroutines/",
+      "Lcom/google/android/material/", "Lcom/google/gson/", "Lokhttp3/", "Lorg/json/",
+      "Lcom/example/shop/", "Lcom/example/shop/ui/", "Lcom/example/shop/data/"};
+  static const char* const kWords[] = {"View", "Manager", "Helper", "Adapter", "Builder", "Factory",
+                                       "Listener", "Callback", "Impl", "Util", "State", "Event"};
+  static const char* const kMembers[] = {"get", "set", "on", "is", "create", "update", "m", "access$"};
+  const char* word = kWords[random() % 12];
+  switch (random() % 10) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      return std::string(kPackages[random() % 19]) + word + std::to_string(random() % 5000) +
+             (random() % 4 == 0 ? "$" + std::to_string(random() % 9) : "") + ";";
+    case 4:
+      return "[" + std::string(kPackages[random() % 19]) + word + ";";
+    case 5:
+    case 6:
+      return std::string(kMembers[random() % 8]) + word + std::to_string(random() % 300);
+    case 7: {
+      static const char* const kShorty[] = {"V", "VL", "LL", "VLL", "ZL", "IL", "LLI", "VIL", "JL"};
+      return kShorty[random() % 9];
+    }
+    case 8:
+      return "(" + std::string(kPackages[random() % 19]) + word + ";I)V";
+    default:
+      return "The " + std::string(word) + " could not be loaded: " + std::to_string(random());
   }
+}
+
+std::string syntheticDex(std::mt19937& random, int strings, size_t codeBytes) {
+  std::vector<std::string> all;
+  for (int i = 0; i < strings; ++i) all.push_back(randomString(random));
   all.push_back("Lcom/qyapp;");
   all.push_back("Lmutil/OnlineDialog;");
   std::string dex = buildDex(sortedStrings(all)).bytes;
   // Code-like bytes: opcodes and small operands, as compressible as real code.
-  for (size_t i = 0; i < codeBytes; ++i) dex += static_cast<char>(random() % 4 == 0 ? random() % 256 : random() % 24);
+  for (size_t i = 0; i < codeBytes; ++i) {
+    dex += static_cast<char>(random() % 4 == 0 ? random() % 256 : random() % 24);
+  }
   return dex;
 }
 
@@ -42,8 +72,8 @@ int main(int argc, char** argv) {
   std::mt19937 random(static_cast<unsigned>(std::stoul(argv[2])));
   std::vector<ZipFixtureEntry> entries;
   entries.push_back({"AndroidManifest.xml", std::string(4000, 'm')});
-  entries.push_back({"classes.dex", syntheticDex(random, 60000, 3000000)});
-  entries.push_back({"classes2.dex", syntheticDex(random, 20000, 800000)});
+  entries.push_back({"classes.dex", syntheticDex(random, 40000, 4000000)});
+  entries.push_back({"classes2.dex", syntheticDex(random, 12000, 1200000)});
   for (int i = 0; i < 200; ++i) {
     entries.push_back({"res/drawable/icon" + std::to_string(i) + ".png", std::string(2000 + i, char(i)), 0});
   }

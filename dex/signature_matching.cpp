@@ -1,7 +1,8 @@
 // CheckProtect, BytesToString and the one-pass signature filter.
 #include "dex/signature_matching.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -15,46 +16,102 @@ std::string_view asText(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Every substring of both tables, with its first four bytes as one word so
-// that a candidate position is rejected with one comparison per substring.
+// The substrings of both tables, grouped by their first four bytes. A
+// position is a candidate when its byte starts some substring; its first four
+// bytes then pick a group, its sixth byte must be one of the group's, and
+// each substring of the group is compared by its first eight bytes as one
+// word (the seven-byte one masked) before the rest.
 struct Needle {
-  uint32_t head;
+  uint64_t head;
+  uint64_t mask;
   std::string_view text;
 };
 
 constexpr size_t kNeedleCount = std::size(kProtectorSignatures) + std::size(kAdSignatures);
 
-std::array<Needle, kNeedleCount> makeNeedles() {
+struct NeedleGroup {
+  uint32_t head4;
+  size_t first, count;       // its needles in SignatureIndex::needles
+  bool sixthByte[256];       // the bytes at offset 5 of its needles
+};
+
+struct SignatureIndex {
   std::array<Needle, kNeedleCount> needles{};
-  size_t i = 0;
-  auto add = [&](std::string_view text) {
-    uint32_t head;
-    std::memcpy(&head, text.data(), 4);
-    needles[i++] = {head, text};
-  };
-  for (const SignatureRow& row : kProtectorSignatures) add(row.substring);
-  for (const SignatureRow& row : kAdSignatures) add(row.substring);
-  return needles;
-}
-
-const std::array<Needle, kNeedleCount> kNeedles = makeNeedles();
-
-// The bytes a substring can start with, and the shortest substring's length.
-struct StartBytes {
-  bool table[256] = {};
+  std::array<NeedleGroup, kNeedleCount> groups{};
+  size_t groupCount = 0;
+  bool isStart[256] = {};
+  std::array<uint8_t, kNeedleCount> startBytes{};  // the distinct first bytes
+  size_t startCount = 0;
   size_t shortest = SIZE_MAX;
 };
 
-StartBytes makeStartBytes() {
-  StartBytes start;
-  for (const Needle& needle : kNeedles) {
-    start.table[static_cast<uint8_t>(needle.text[0])] = true;
-    if (needle.text.size() < start.shortest) start.shortest = needle.text.size();
-  }
-  return start;
+// The first min(8, n) bytes at p as one word, the others zero.
+uint64_t headWord(const uint8_t* p, size_t n) {
+  uint64_t word = 0;
+  std::memcpy(&word, p, n < 8 ? n : 8);
+  return word;
 }
 
-const StartBytes kStart = makeStartBytes();
+uint32_t head4Of(const uint8_t* p) {
+  uint32_t head;
+  std::memcpy(&head, p, 4);
+  return head;
+}
+
+SignatureIndex makeIndex() {
+  std::vector<std::string_view> texts;
+  for (const SignatureRow& row : kProtectorSignatures) texts.push_back(row.substring);
+  for (const SignatureRow& row : kAdSignatures) texts.push_back(row.substring);
+  // Substrings with the same first four bytes next to each other.
+  std::stable_sort(texts.begin(), texts.end(),
+                   [](std::string_view a, std::string_view b) { return a.substr(0, 4) < b.substr(0, 4); });
+  SignatureIndex index;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto* p = reinterpret_cast<const uint8_t*>(texts[i].data());
+    const size_t n = std::min<size_t>(texts[i].size(), 8);
+    const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
+    index.needles[i] = {headWord(p, n), mask, texts[i]};
+    if (index.groupCount == 0 || index.groups[index.groupCount - 1].head4 != head4Of(p)) {
+      index.groups[index.groupCount++] = {head4Of(p), i, 0, {}};
+    }
+    NeedleGroup& group = index.groups[index.groupCount - 1];
+    ++group.count;
+    group.sixthByte[p[5]] = true;
+    if (!index.isStart[p[0]]) index.startBytes[index.startCount++] = p[0];
+    index.isStart[p[0]] = true;
+    index.shortest = std::min(index.shortest, texts[i].size());
+  }
+  return index;
+}
+
+const SignatureIndex kIndex = makeIndex();
+
+// A substring of either table starts at p, which starts one (isStart) and
+// has at least kIndex.shortest (>= 6) bytes from it.
+bool signatureAt(const uint8_t* p, const uint8_t* end) {
+  const uint32_t head4 = head4Of(p);
+  for (size_t g = 0; g < kIndex.groupCount; ++g) {
+    const NeedleGroup& group = kIndex.groups[g];
+    if (group.head4 != head4) continue;
+    if (!group.sixthByte[p[5]]) return false;
+    const size_t left = static_cast<size_t>(end - p);
+    const uint64_t head = headWord(p, left);
+    for (size_t i = group.first; i < group.first + group.count; ++i) {
+      const Needle& needle = kIndex.needles[i];
+      if ((head & needle.mask) == needle.head && needle.text.size() <= left &&
+          (needle.text.size() <= 8 ||
+           std::memcmp(p + 8, needle.text.data() + 8, needle.text.size() - 8) == 0)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+// Bit 7 of each byte of the result is set where x has a zero byte, and may
+// be set above it (borrows): exact enough to skip words with no candidate.
+uint64_t zeroBytes(uint64_t x) { return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull; }
 
 }  // namespace
 
@@ -89,21 +146,27 @@ void BytesToString(std::span<const uint8_t> bytes) {
 }
 
 bool mayHoldSignature(std::span<const uint8_t> bytes) {
-  const size_t size = bytes.size();
-  if (size < kStart.shortest) return false;
-  const uint8_t* const begin = bytes.data();
-  const uint8_t* const lastStart = begin + (size - kStart.shortest);
-  for (const uint8_t* p = begin; p <= lastStart; ++p) {
-    if (!kStart.table[*p]) continue;
-    uint32_t head;
-    std::memcpy(&head, p, 4);
-    const size_t left = static_cast<size_t>(begin + size - p);
-    for (const Needle& needle : kNeedles) {
-      if (needle.head == head && needle.text.size() <= left &&
-          std::memcmp(p + 4, needle.text.data() + 4, needle.text.size() - 4) == 0) {
-        return true;
-      }
+  if (bytes.size() < kIndex.shortest) return false;
+  const uint8_t* p = bytes.data();
+  const uint8_t* const end = p + bytes.size();
+  const uint8_t* const lastStart = end - kIndex.shortest;
+  // Eight positions at a time, skipping words that hold no byte a substring
+  // starts with.
+  for (; lastStart - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    uint64_t candidates = 0;
+    for (size_t i = 0; i < kIndex.startCount; ++i) {
+      candidates |= zeroBytes(word ^ (0x0101010101010101ull * kIndex.startBytes[i]));
     }
+    while (candidates != 0) {
+      const uint8_t* at = p + __builtin_ctzll(candidates) / 8;
+      if (kIndex.isStart[*at] && signatureAt(at, end)) return true;
+      candidates &= candidates - 1;
+    }
+  }
+  for (; p <= lastStart; ++p) {
+    if (kIndex.isStart[*p] && signatureAt(p, end)) return true;
   }
   return false;
 }

@@ -257,3 +257,38 @@ TEST_F(DetectionRunTest, DetectButtonDialogAndNoNestedRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window closed inside a run that the button started: the button that
+// is still emitting its click goes with the window.
+TEST_F(DetectionRunTest, ClosingTheWindowDuringARunStartedByTheButton) {
+  writeBytes(scanDir.file("one.zip"), buildZip({{"classes.dex", buildDex({"Lcom/qyapp;"}).bytes}}));
+  writeBytes(scanDir.file("two.zip"), buildZip({{"classes.dex", buildDex({"Lcom/qyapp;"}).bytes}}));
+  bool accepted = false, closed = false;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      accepted = true;
+      dialog->setDirectory(QString::fromStdString(scanDir.path()));
+      QMetaObject::invokeMethod(dialog, "accept");
+    } else if (accepted && !closed && EditText2 && !EditText2->toPlainText().isEmpty()) {
+      closed = true;
+      root->close();
+    }
+  });
+  driver.start();
+  QPointer<QPushButton> button = root->findChild<QPushButton*>(QStringLiteral("Button1"));
+  ::testing::internal::CaptureStderr();
+  button->click();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  driver.stop();
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(root.isNull());
+  EXPECT_TRUE(button.isNull());
+  EXPECT_NE(err.find("the window has been closed"), std::string::npos) << err;
+  EXPECT_TRUE(folderContents(scanDir.path()).size() == 2u);
+}
+
+}  // namespace
