@@ -20,6 +20,6 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -max_len=262144 -print_final_stats=1 -artifact_prefix=build-fuzz/findings/ \
-    build-fuzz/corpus/"$target" 2>&1 | grep -E '^(#[0-9]+ *DONE|==|stat::number_of_executed_units|stat::peak_rss|INFO: .*cov:)|ERROR|SUMMARY|Test unit written' | tail -n 8
+    build-fuzz/corpus/"$target" 2>&1 | grep -E '^(#[0-9]+[[:space:]]+DONE|==|stat::number_of_executed_units|stat::peak_rss)|ERROR|SUMMARY|Test unit written' | tail -n 8
   [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "$target found a fault"; exit 1; }
 done
