@@ -7,7 +7,9 @@
 
 // The images are compiled into the core library, whose resources must be
 // registered by hand.
-static void registerImages() { Q_INIT_RESOURCE(images); }
+static void registerImages() {
+  Q_INIT_RESOURCE(images);
+}
 
 QByteArray carriedImage(const char* name) {
   registerImages();
@@ -19,8 +21,8 @@ QByteArray carriedImage(const char* name) {
 void writeCarriedImage(const char* name) {
   const QByteArray bytes = carriedImage(name);
   QFile file(QString::fromUtf8(name));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-      file.write(bytes) != bytes.size() || !file.flush()) {
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
+      !file.flush()) {
     fail("write image", name, file.errorString().toStdString());
   }
   file.close();

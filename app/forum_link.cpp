@@ -6,4 +6,6 @@
 
 const char* const kForumAddress = VELQUIST_FORUM_URL;
 
-void OpenWeb() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(kForumAddress))); }
+void OpenWeb() {
+  QDesktopServices::openUrl(QUrl(QString::fromUtf8(kForumAddress)));
+}

@@ -13,7 +13,9 @@ namespace {
 
 using LogPaneTest = WindowTest;
 
-QScrollBar* sb() { return root->findChild<QScrollBar*>(QStringLiteral("sb")); }
+QScrollBar* sb() {
+  return root->findChild<QScrollBar*>(QStringLiteral("sb"));
+}
 
 TEST_F(LogPaneTest, AppendsAtTheEndWithoutMovingTheView) {
   EXPECT_EQ(sb()->maximum(), 0);  // an empty pane has nothing to scroll

@@ -84,9 +84,11 @@ void buildMainWindow() {
   EditText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   EditText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   linkScrollBar(sb);
-  auto* button1 = place(new QPushButton(QStringLiteral("点击检测"), root), "Button1", 43, 472, 151, 37);
+  auto* button1 =
+      place(new QPushButton(QStringLiteral("点击检测"), root), "Button1", 43, 472, 151, 37);
   QObject::connect(button1, &QPushButton::clicked, [] { InputPath(); });
-  auto* button2 = place(new QPushButton(QStringLiteral("前往论坛"), root), "Button2", 386, 472, 153, 38);
+  auto* button2 =
+      place(new QPushButton(QStringLiteral("前往论坛"), root), "Button2", 386, 472, 153, 38);
   QObject::connect(button2, &QPushButton::clicked, [] { OpenWeb(); });
   textLabel("lab3", "本工具仅供娱乐,博君一笑", 218, 515, 177, 24);
 }

@@ -6,8 +6,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +25,9 @@ TEST(WindowPosition, CentresTheFrameTruncatingTowardZero) {
     QSize screen;
     QPoint expected;
   } cases[] = {
-      {{1920, 1080}, {666, 268}},
-      {{1366, 768}, {389, 112}},
-      {{589, 544}, {0, 0}},    // differences of 1 lose their half pixel
-      {{587, 542}, {0, 0}},    // differences of -1 too, toward zero
+      {{1920, 1080}, {666, 268}}, {{1366, 768}, {389, 112}},
+      {{589, 544}, {0, 0}},  // differences of 1 lose their half pixel
+      {{587, 542}, {0, 0}},  // differences of -1 too, toward zero
       {{500, 400}, {-44, -71}},
   };
   for (const Case& c : cases) EXPECT_EQ(windowPosition(c.screen), c.expected) << c.screen.width();
@@ -64,7 +63,8 @@ TEST_F(MainWindowTest, ControlsInOrderAtTheirPlaces) {
   const QObjectList children = root->children();
   int index = 0;
   for (const Control& c : controls) {
-    auto* widget = root->findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
+    auto* widget =
+        root->findChild<QWidget*>(QString::fromLatin1(c.name), Qt::FindDirectChildrenOnly);
     ASSERT_NE(widget, nullptr) << c.name;
     EXPECT_EQ(widget->geometry(), c.rect) << c.name;
     EXPECT_EQ(children.indexOf(widget), index++) << c.name << " created out of order";
@@ -85,8 +85,9 @@ TEST_F(MainWindowTest, BannerIsCroppedCentred) {
   auto* img = root->findChild<QLabel*>(QStringLiteral("img"));
   EXPECT_EQ(img->alignment(), Qt::AlignCenter);
   const QImage shown = img->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const QImage expected =
-      QImage(QStringLiteral("beijing.png")).copy(19, 5, 584, 210).convertToFormat(QImage::Format_RGB32);
+  const QImage expected = QImage(QStringLiteral("beijing.png"))
+                              .copy(19, 5, 584, 210)
+                              .convertToFormat(QImage::Format_RGB32);
   ASSERT_EQ(shown.size(), expected.size());
   EXPECT_TRUE(shown == expected);
 }
@@ -102,8 +103,8 @@ TEST(CarriedImages, Formats) {
   auto le16 = [&](size_t at) { return uint8_t(ico[at]) | (uint8_t(ico[at + 1]) << 8); };
   auto le32 = [&](size_t at) { return le16(at) | (le16(at + 2) << 16); };
   EXPECT_EQ(le16(0), 0);
-  EXPECT_EQ(le16(2), 1);   // icon
-  EXPECT_EQ(le16(4), 1);   // one image
+  EXPECT_EQ(le16(2), 1);  // icon
+  EXPECT_EQ(le16(4), 1);  // one image
   EXPECT_EQ(uint8_t(ico[6]), 32);
   EXPECT_EQ(uint8_t(ico[7]), 32);
   EXPECT_EQ(le16(12), 32);  // bits per pixel
@@ -139,9 +140,9 @@ TEST(Startup, ReplacesImagesAndFailsWhereItCannotWrite) {
   writeBytes(dir + "/beijing.png", "old");
   const std::string binary = VELQUIST_BINARY;
   // The program runs until it is killed: it got past its start-up.
-  int rc = std::system(("cd '" + dir + "' && QT_QPA_PLATFORM=offscreen timeout 2 '" + binary +
-                        "' 2>/dev/null")
-                           .c_str());
+  int rc = std::system(
+      ("cd '" + dir + "' && QT_QPA_PLATFORM=offscreen timeout 2 '" + binary + "' 2>/dev/null")
+          .c_str());
   EXPECT_EQ(WEXITSTATUS(rc), 124);
   EXPECT_EQ(readBytes(dir + "/tb.ico"), carriedImage("tb.ico").toStdString());
   EXPECT_EQ(readBytes(dir + "/beijing.png"), carriedImage("beijing.png").toStdString());
@@ -155,7 +156,8 @@ TEST(Startup, ReplacesImagesAndFailsWhereItCannotWrite) {
   EXPECT_NE(WEXITSTATUS(rc), 124);
   std::string report = readBytes(err);
   // Qt may warn about its runtime folder; our report is one line of its own.
-  EXPECT_NE(report.find("velquist: cannot start: write image: tb.ico:"), std::string::npos) << report;
+  EXPECT_NE(report.find("velquist: cannot start: write image: tb.ico:"), std::string::npos)
+      << report;
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include "base/failure.h"
 
 MappedFile::MappedFile(const std::string& path, const char* step) : path_(path) {
-  fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO in a file's place can't hang the open.
+  fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd_.valid()) failErrno(step, path);
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) failErrno(step, path);

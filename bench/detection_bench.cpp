@@ -35,7 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
       "\"appends_s\": %.6f, \"appends_per_run\": %zu, \"longest_without_append_s\": %.6f, "
       "\"idle_rss_mib\": %.1f, \"peak_rss_mib\": %.1f}\n",
       archives, static_cast<unsigned long long>(dexBytes),
-      static_cast<unsigned long long>(largestDex), runs, median(wall), median(unpack),
-      median(scan), median(appends), appendCount, median(longest), idle, peak);
+      static_cast<unsigned long long>(largestDex), runs, median(wall), median(unpack), median(scan),
+      median(appends), appendCount, median(longest), idle, peak);
   return 0;
 }

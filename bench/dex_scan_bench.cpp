@@ -65,7 +65,8 @@ int main(int argc, char** argv) {
     scanTimes.push_back(seconds(t2 - t1));
   }
   const double c = median(crcTimes), s = median(scanTimes);
-  std::printf("%zu files, %.1f MB, %zu strings (crc %08x)\n", files.size(), bytes / 1e6, strings, crc);
+  std::printf("%zu files, %.1f MB, %zu strings (crc %08x)\n", files.size(), bytes / 1e6, strings,
+              crc);
   std::printf("read + CRC-32 pass: %7.2f ms  (%6.0f MB/s)\n", c * 1e3, bytes / c / 1e6);
   std::printf("string scan:        %7.2f ms  (%6.0f MB/s, %.1f M strings/s)\n", s * 1e3,
               bytes / s / 1e6, strings / s / 1e6);

@@ -16,15 +16,30 @@ namespace {
 // of libraries and of the app, member names, shorty and prototype strings,
 // and some string constants.
 std::string randomString(std::mt19937& random) {
-  static const char* const kPackages[] = {
-      "Landroid/app/", "Landroid/view/", "Landroid/widget/", "Landroidx/appcompat/widget/",
-      "Landroidx/core/view/", "Landroidx/recyclerview/widget/", "Ljava/lang/", "Ljava/util/",
-      "Ljava/util/concurrent/", "Lkotlin/", "Lkotlin/jvm/internal/", "Lkotlinx/coroutines/",
-      "Lcom/google/android/material/", "Lcom/google/gson/", "Lokhttp3/", "Lorg/json/",
-      "Lcom/example/shop/", "Lcom/example/shop/ui/", "Lcom/example/shop/data/"};
-  static const char* const kWords[] = {"View", "Manager", "Helper", "Adapter", "Builder", "Factory",
-                                       "Listener", "Callback", "Impl", "Util", "State", "Event"};
-  static const char* const kMembers[] = {"get", "set", "on", "is", "create", "update", "m", "access$"};
+  static const char* const kPackages[] = {"Landroid/app/",
+                                          "Landroid/view/",
+                                          "Landroid/widget/",
+                                          "Landroidx/appcompat/widget/",
+                                          "Landroidx/core/view/",
+                                          "Landroidx/recyclerview/widget/",
+                                          "Ljava/lang/",
+                                          "Ljava/util/",
+                                          "Ljava/util/concurrent/",
+                                          "Lkotlin/",
+                                          "Lkotlin/jvm/internal/",
+                                          "Lkotlinx/coroutines/",
+                                          "Lcom/google/android/material/",
+                                          "Lcom/google/gson/",
+                                          "Lokhttp3/",
+                                          "Lorg/json/",
+                                          "Lcom/example/shop/",
+                                          "Lcom/example/shop/ui/",
+                                          "Lcom/example/shop/data/"};
+  static const char* const kWords[] = {"View",    "Manager", "Helper",   "Adapter",
+                                       "Builder", "Factory", "Listener", "Callback",
+                                       "Impl",    "Util",    "State",    "Event"};
+  static const char* const kMembers[] = {"get",    "set",    "on", "is",
+                                         "create", "update", "m",  "access$"};
   const char* word = kWords[random() % 12];
   switch (random() % 10) {
     case 0:
@@ -75,7 +90,8 @@ int main(int argc, char** argv) {
   entries.push_back({"classes.dex", syntheticDex(random, 40000, 4000000)});
   entries.push_back({"classes2.dex", syntheticDex(random, 12000, 1200000)});
   for (int i = 0; i < 200; ++i) {
-    entries.push_back({"res/drawable/icon" + std::to_string(i) + ".png", std::string(2000 + i, char(i)), 0});
+    entries.push_back(
+        {"res/drawable/icon" + std::to_string(i) + ".png", std::string(2000 + i, char(i)), 0});
   }
   entries.push_back({"resources.arsc", std::string(200000, 'r'), 0});
   writeBytes(argv[1], buildZip(entries));

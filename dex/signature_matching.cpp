@@ -2,10 +2,10 @@
 #include "dex/signature_matching.h"
 
 #include <algorithm>
-#include <vector>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/log_pane.h"
 #include "base/utf8.h"
@@ -31,8 +31,8 @@ constexpr size_t kNeedleCount = std::size(kProtectorSignatures) + std::size(kAdS
 
 struct NeedleGroup {
   uint32_t head4;
-  size_t first, count;       // its needles in SignatureIndex::needles
-  bool sixthByte[256];       // the bytes at offset 5 of its needles
+  size_t first, count;  // its needles in SignatureIndex::needles
+  bool sixthByte[256];  // the bytes at offset 5 of its needles
 };
 
 struct SignatureIndex {
@@ -63,8 +63,9 @@ SignatureIndex makeIndex() {
   for (const SignatureRow& row : kProtectorSignatures) texts.push_back(row.substring);
   for (const SignatureRow& row : kAdSignatures) texts.push_back(row.substring);
   // Substrings with the same first four bytes next to each other.
-  std::stable_sort(texts.begin(), texts.end(),
-                   [](std::string_view a, std::string_view b) { return a.substr(0, 4) < b.substr(0, 4); });
+  std::stable_sort(texts.begin(), texts.end(), [](std::string_view a, std::string_view b) {
+    return a.substr(0, 4) < b.substr(0, 4);
+  });
   SignatureIndex index;
   for (size_t i = 0; i < texts.size(); ++i) {
     const auto* p = reinterpret_cast<const uint8_t*>(texts[i].data());
@@ -111,7 +112,9 @@ bool signatureAt(const uint8_t* p, const uint8_t* end) {
 
 // Bit 7 of each byte of the result is set where x has a zero byte, and may
 // be set above it (borrows): exact enough to skip words with no candidate.
-uint64_t zeroBytes(uint64_t x) { return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull; }
+uint64_t zeroBytes(uint64_t x) {
+  return (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+}
 
 }  // namespace
 

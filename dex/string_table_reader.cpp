@@ -18,8 +18,8 @@ constexpr int kMaxUleb128Bytes = 5;
 
 void requireHeader(const MappedFile& file) {
   if (file.size() < kHeaderSize) {
-    fail(kStep, file.path(), "file of " + std::to_string(file.size()) +
-                                 " bytes is shorter than the 64-byte header");
+    fail(kStep, file.path(),
+         "file of " + std::to_string(file.size()) + " bytes is shorter than the 64-byte header");
   }
 }
 
@@ -43,7 +43,8 @@ std::span<const uint8_t> getStringByteArr(const MappedFile& file, uint64_t offse
   const uint8_t* p = file.data() + offset;
   const uint8_t* const end = file.data() + size;
   for (int i = 0; i < kMaxUleb128Bytes; ++i) {
-    if (p == end) fail(kStep, file.path(), "length prefix at " + std::to_string(offset) + " cut off");
+    if (p == end)
+      fail(kStep, file.path(), "length prefix at " + std::to_string(offset) + " cut off");
     if (*p++ < 0x80) break;
   }
   const auto* zero = static_cast<const uint8_t*>(std::memchr(p, 0, static_cast<size_t>(end - p)));

@@ -44,7 +44,8 @@ TEST(GetAddress, LittleEndian) {
 }
 
 TEST_F(DexReaderTest, FindingsInIdentifierOrderAcrossFiles) {
-  const std::string first = buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;", "V"})).bytes;
+  const std::string first =
+      buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;", "V"})).bytes;
   const std::string second = buildDex({"Lcom/stub/StubApp;"}).bytes;
   EXPECT_EQ(scan({first, second}), kHeader + kQy + k360 + k360);
   EXPECT_EQ(scan({}), kHeader);
@@ -97,7 +98,8 @@ TEST_F(DexReaderTest, DamagedFilesEndAtTheRightPoint) {
       {"length prefix cut off", cutPrefix, kQy + "FAILED: * cut off"},
       {"count of 4 billion", withCount(0xFFFFFFFF), "*FAILED: *past the end"},
       {"count one larger", withCount(3), kQy + k360 + "FAILED: *"},
-      {"ids off past the end", withIdsOff(1, 0x7FFFFFFF), "FAILED: *string identifier 0 runs past *"},
+      {"ids off past the end", withIdsOff(1, 0x7FFFFFFF),
+       "FAILED: *string identifier 0 runs past *"},
       {"identifier cut short", withIdsOff(1, static_cast<uint32_t>(good.bytes.size() - 2)),
        "FAILED: *string identifier 0 runs past *"},
   };

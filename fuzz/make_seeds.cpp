@@ -13,16 +13,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string zipDir = argv[1], dexDir = argv[2];
-  const std::vector<std::string> strings = sortedStrings(
-      {"<init>", "Lcom/stub/StubApp;", "Lmutil/OnlineDialog;", "Lnp/\u0781;", "V",
-       std::string(200, 'a') + "Armadillo", "Ljava/lang/Object;"});
+  const std::vector<std::string> strings =
+      sortedStrings({"<init>", "Lcom/stub/StubApp;", "Lmutil/OnlineDialog;", "Lnp/\u0781;", "V",
+                     std::string(200, 'a') + "Armadillo", "Ljava/lang/Object;"});
   const std::string dex = buildDex(strings).bytes;
   writeBytes(dexDir + "/signatures.dex", dex);
   writeBytes(dexDir + "/empty.dex", buildDex({}).bytes);
   writeBytes(dexDir + "/cut.dex", dex.substr(0, dex.size() - 3));
 
   int n = 0;
-  auto zip = [&](const std::vector<ZipFixtureEntry>& entries, const ZipFixtureOptions& options = {}) {
+  auto zip = [&](const std::vector<ZipFixtureEntry>& entries,
+                 const ZipFixtureOptions& options = {}) {
     writeBytes(zipDir + "/seed" + std::to_string(n++) + ".zip", buildZip(entries, options));
   };
   for (uint16_t method : {0, 8, 12, 14}) {

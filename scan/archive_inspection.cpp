@@ -19,7 +19,9 @@ const char* assetVerdict(const std::vector<ZipEntry>& entries) {
   return kNoAssetMarker;
 }
 
-bool isDexEntryName(const std::string& name) { return extensionOf(name) == ".dex"; }
+bool isDexEntryName(const std::string& name) {
+  return extensionOf(name) == ".dex";
+}
 
 std::mt19937& scratchNameSource() {
   static std::mt19937 source{std::random_device{}()};

@@ -162,6 +162,8 @@ TEST_F(CheckAssetsTest, NotAnArchive) {
   EXPECT_NE(inspect("text.zip").find("FAILED: open archive"), std::string::npos);
   std::filesystem::create_directory(scanDir.file("folder.zip"));
   EXPECT_NE(inspect("folder.zip").find("is a folder"), std::string::npos);
+  ASSERT_EQ(::mkfifo(scanDir.file("pipe.zip").c_str(), 0600), 0);
+  EXPECT_NE(inspect("pipe.zip").find("not a regular file"), std::string::npos);
   EXPECT_TRUE(scratch.empty());
 }
 

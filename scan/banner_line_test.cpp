@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string repeat(char c, size_t n) { return std::string(n, c); }
+std::string repeat(char c, size_t n) {
+  return std::string(n, c);
+}
 
 TEST(BannerLine, CentresTheRootInSeventyFiveCodePoints) {
   struct Case {
@@ -30,7 +32,12 @@ TEST(BannerLine, CentresTheRootInSeventyFiveCodePoints) {
 
 TEST(BannerLine, ShowsInvalidBytesAsReplacementCharacters) {
   // "a", an invalid byte, "b": three code points, margin 72.
-  EXPECT_EQ(bannerLine("a\xFF" "b"), repeat('=', 36) + "a\xEF\xBF\xBD" "b" + repeat('=', 36) + "\n");
+  EXPECT_EQ(bannerLine("a\xFF"
+                       "b"),
+            repeat('=', 36) +
+                "a\xEF\xBF\xBD"
+                "b" +
+                repeat('=', 36) + "\n");
 }
 
 }  // namespace

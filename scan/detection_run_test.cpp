@@ -35,17 +35,20 @@ bool hasScratchFile(const std::string& folder) {
   return false;
 }
 
-int lines(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int lines(const std::string& s) {
+  return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 TEST_F(DetectionRunTest, CheckZipRenamesByTheExtensionRule) {
-  for (const char* name : {"shop.apk", "a.b.apk", "Game.APK", ".apk", "..apk", "keep.zip", "n.apk.txt"}) {
+  for (const char* name :
+       {"shop.apk", "a.b.apk", "Game.APK", ".apk", "..apk", "keep.zip", "n.apk.txt"}) {
     writeBytes(scanDir.file(name), name);
   }
   std::filesystem::create_directory(scanDir.file("x.apk"));
   CheckZip(scanDir.path());
   std::map<std::string, std::string> expected = {
-      {"shop.zip", "shop.apk"}, {"a.b.zip", "a.b.apk"}, {"Game.APK", "Game.APK"},
-      {".apk", ".apk"},         {"..apk", "..apk"},     {"keep.zip", "keep.zip"},
+      {"shop.zip", "shop.apk"},   {"a.b.zip", "a.b.apk"}, {"Game.APK", "Game.APK"},
+      {".apk", ".apk"},           {"..apk", "..apk"},     {"keep.zip", "keep.zip"},
       {"n.apk.txt", "n.apk.txt"}, {"x.zip", "<dir>"}};
   EXPECT_EQ(folderContents(scanDir.path()), expected);
   EXPECT_EQ(logText(), "");
@@ -90,13 +93,16 @@ TEST_F(DetectionRunTest, NothingToScanChangesNothing) {
 
 // The whole log of a run over an APK with two dex files, byte for byte.
 TEST_F(DetectionRunTest, WholeRunEndToEnd) {
-  const std::string dex1 = buildDex(sortedStrings({"<init>", "Lcom/stub/StubApp;", "Lmutil/OnlineDialog;",
-                                                   "V", "[Lcom/stub/StubApp;"}))
-                               .bytes;
-  const std::string dex2 = buildDex(sortedStrings({"Lcom/qyapp;", "Lnp/\u0781;", "Ljava/lang/Object;"})).bytes;
-  writeBytes(scanDir.file("shop.apk"),
-             buildZip({{"AndroidManifest.xml", "m"}, {"classes.dex", dex1}, {"assets/url", "u"},
-                       {"classes2.dex", dex2}}));
+  const std::string dex1 =
+      buildDex(sortedStrings({"<init>", "Lcom/stub/StubApp;", "Lmutil/OnlineDialog;", "V",
+                              "[Lcom/stub/StubApp;"}))
+          .bytes;
+  const std::string dex2 =
+      buildDex(sortedStrings({"Lcom/qyapp;", "Lnp/\u0781;", "Ljava/lang/Object;"})).bytes;
+  writeBytes(scanDir.file("shop.apk"), buildZip({{"AndroidManifest.xml", "m"},
+                                                 {"classes.dex", dex1},
+                                                 {"assets/url", "u"},
+                                                 {"classes2.dex", dex2}}));
   writeBytes(scanDir.file("mine.dex"), "the user's own dex file");
   EXPECT_EQ(detect(), "");
   EXPECT_EQ(logText(), std::string(36, '=') + "shop" + std::string(35, '=') + "\n" +
@@ -129,7 +135,8 @@ TEST_F(DetectionRunTest, AFailureEndsTheRunAndRemovesItsScratchFiles) {
        "CRC-32 mismatch"},
       {"cut dex",
        [&](const std::string& p) {
-         writeBytes(p, buildZip({{"classes.dex", dex}, {"classes2.dex", dex.substr(0, dex.size() - 1)}}));
+         writeBytes(
+             p, buildZip({{"classes.dex", dex}, {"classes2.dex", dex.substr(0, dex.size() - 1)}}));
        },
        "no terminating zero"},
   };
@@ -175,7 +182,8 @@ TEST_F(DetectionRunTest, AFullDiskEndsTheRunWithoutLeftovers) {
 TEST_F(DetectionRunTest, ANonUtf8NameIsShownWithReplacementCharacters) {
   writeBytes(scanDir.file("bad\xFFname.zip"), buildZip({{"a", ""}}));
   EXPECT_EQ(detect(), "");
-  EXPECT_EQ(logText().substr(0, 77), std::string(34, '=') + "bad\xEF\xBF\xBDname" + std::string(33, '='));
+  EXPECT_EQ(logText().substr(0, 77),
+            std::string(34, '=') + "bad\xEF\xBF\xBDname" + std::string(33, '='));
 }
 
 // Closing the window inside an append: the window goes at once, the run stops

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
 const std::string kNone = "Assets文件下未发现引流配置\n";
 
-
 using FaultTest = WindowTest;
 
 TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
@@ -37,7 +36,8 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
   writeBytes(taken, "user's file with a scratch-like name");
   scratchNameSource().seed(20261218);
   const std::string err = detect();
-  EXPECT_NE(err.find("create scratch dex file: " + taken + ": File exists"), std::string::npos) << err;
+  EXPECT_NE(err.find("create scratch dex file: " + taken + ": File exists"), std::string::npos)
+      << err;
   EXPECT_EQ(logText(), bannerLine("app"));
   EXPECT_EQ(readBytes(taken), "user's file with a scratch-like name");
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
@@ -54,7 +54,8 @@ TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
   EXPECT_THROW(Traverse(gone, scratch), Failure);
   // As a whole run: one line on standard error, nothing appended.
   const std::string err = runDetectionOn(gone);
-  EXPECT_NE(err.find("list folder: " + gone + ": No such file or directory"), std::string::npos) << err;
+  EXPECT_NE(err.find("list folder: " + gone + ": No such file or directory"), std::string::npos)
+      << err;
   EXPECT_EQ(logText(), "");
 }
 
@@ -74,7 +75,8 @@ TEST_F(FaultTest, PropertyTheRunNeverTouchesOtherFiles) {
       case 0:
         return bytes.substr(0, random() % bytes.size());
       case 1:
-        for (int i = 0; i < 5; ++i) bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
+        for (int i = 0; i < 5; ++i)
+          bytes[random() % bytes.size()] ^= static_cast<char>(1 + random() % 255);
         return bytes;
       case 2:
         return std::string("PK\x05\x06", 4) + bytes;
@@ -88,16 +90,30 @@ TEST_F(FaultTest, PropertyTheRunNeverTouchesOtherFiles) {
     for (int i = 0; i < files; ++i) {
       const std::string stem = "f" + std::to_string(i);
       switch (random() % 8) {
-        case 0: writeBytes(folder.file(stem + ".apk"), good); break;
-        case 1: writeBytes(folder.file(stem + ".zip"), damaged(good)); break;
-        case 2: writeBytes(folder.file(stem + ".apk"), damaged(good)); break;
-        case 3: writeBytes(folder.file(stem + ".dex"), buildDex({"Lcom/qyapp;"}).bytes); break;
-        case 4: writeBytes(folder.file(reNameDex("").substr(1)), "scratch-like"); break;
-        case 5:
-          fs::create_symlink(outside.file("target.dex"), folder.file(stem + (random() % 2 ? ".zip" : ".dex")));
+        case 0:
+          writeBytes(folder.file(stem + ".apk"), good);
           break;
-        case 6: fs::create_directory(folder.file(stem + ".apk")); break;
-        default: writeBytes(folder.file(stem + ".apk"), "x"), writeBytes(folder.file(stem + ".zip"), "y");
+        case 1:
+          writeBytes(folder.file(stem + ".zip"), damaged(good));
+          break;
+        case 2:
+          writeBytes(folder.file(stem + ".apk"), damaged(good));
+          break;
+        case 3:
+          writeBytes(folder.file(stem + ".dex"), buildDex({"Lcom/qyapp;"}).bytes);
+          break;
+        case 4:
+          writeBytes(folder.file(reNameDex("").substr(1)), "scratch-like");
+          break;
+        case 5:
+          fs::create_symlink(outside.file("target.dex"),
+                             folder.file(stem + (random() % 2 ? ".zip" : ".dex")));
+          break;
+        case 6:
+          fs::create_directory(folder.file(stem + ".apk"));
+          break;
+        default:
+          writeBytes(folder.file(stem + ".apk"), "x"), writeBytes(folder.file(stem + ".zip"), "y");
       }
     }
     const auto before = folderContents(folder.path());

@@ -78,7 +78,9 @@ std::string decodeName(const uint8_t* p, size_t length, uint16_t flags, const st
 
 }  // namespace
 
-ZipArchive::ZipArchive(const std::string& path) : file_(path, kStep) { readCentralDirectory(); }
+ZipArchive::ZipArchive(const std::string& path) : file_(path, kStep) {
+  readCentralDirectory();
+}
 
 void ZipArchive::readCentralDirectory() {
   const uint8_t* data = file_.data();
@@ -109,7 +111,8 @@ void ZipArchive::readCentralDirectory() {
   // the bytes prepended to the archive, which shift every local header too.
   if (cdSize > cdEnd) fail(kStep, path, "central directory larger than the archive");
   const size_t cdStart = cdEnd - static_cast<size_t>(cdSize);
-  if (cdOffset > static_cast<uint64_t>(INT64_MAX)) fail(kStep, path, "bad central directory offset");
+  if (cdOffset > static_cast<uint64_t>(INT64_MAX))
+    fail(kStep, path, "bad central directory offset");
   shift_ = static_cast<int64_t>(cdStart) - static_cast<int64_t>(cdOffset);
 
   const uint8_t* p = data + cdStart;
@@ -117,8 +120,8 @@ void ZipArchive::readCentralDirectory() {
   entries_.reserve(static_cast<size_t>(cdSize / kCentralSize));
   while (p < end) {
     if (static_cast<size_t>(end - p) < kCentralSize || readLe32(p) != kCentralSignature) {
-      fail(kStep, path, "damaged central directory (bad record at offset " +
-                            std::to_string(p - data) + ")");
+      fail(kStep, path,
+           "damaged central directory (bad record at offset " + std::to_string(p - data) + ")");
     }
     const size_t nameLength = readLe16(p + 28);
     const size_t extraLength = readLe16(p + 30);

@@ -81,7 +81,7 @@ TEST_F(ZipReaderTest, NamesInCentralDirectoryOrderWithFoldersAndRepeats) {
 }
 
 TEST_F(ZipReaderTest, NameDecoding) {
-  ZipFixtureEntry cp437{"caf\x82.txt", "x"};          // 0x82 is 'é' in code page 437
+  ZipFixtureEntry cp437{"caf\x82.txt", "x"};  // 0x82 is 'é' in code page 437
   ZipFixtureEntry utf8{"\xE4\xB8\xAD.dex", "x", 8, 1 << 11};
   ZipFixtureEntry nul{std::string("classes.dex\0junk", 16), "x"};
   ZipFixtureEntry backslash{"assets\\url", "x"};
@@ -89,7 +89,8 @@ TEST_F(ZipReaderTest, NameDecoding) {
             (std::vector<std::string>{"caf\xC3\xA9.txt", "\xE4\xB8\xAD.dex", "classes.dex",
                                       "assets/url"}));
   // Without the flag the same bytes are code page 437.
-  EXPECT_EQ(names({{"\xE4\xB8\xAD", "x"}}), (std::vector<std::string>{"\xCE\xA3\xE2\x95\x95\xC2\xA1"}));
+  EXPECT_EQ(names({{"\xE4\xB8\xAD", "x"}}),
+            (std::vector<std::string>{"\xCE\xA3\xE2\x95\x95\xC2\xA1"}));
 }
 
 TEST_F(ZipReaderTest, UnpacksEveryMethodAndChecksItsCrc) {
@@ -191,7 +192,8 @@ TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {
       {"bad central signature", badCentral, "damaged central directory"},
       {"central directory larger than the file", cdTooLarge, "larger than the archive"},
       {"name runs past the directory", nameTooLong, "runs past its end"},
-      {"invalid UTF-8 name with the flag", buildZip({{"\xFF.dex", "x", 8, 1 << 11}}), "not valid UTF-8"},
+      {"invalid UTF-8 name with the flag", buildZip({{"\xFF.dex", "x", 8, 1 << 11}}),
+       "not valid UTF-8"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(openFailure(c.bytes).find(c.message), std::string::npos)

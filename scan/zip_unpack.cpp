@@ -50,8 +50,9 @@ void writeAll(const Output& out, const uint8_t* p, size_t n) {
 
 void checkSize(const Output& out, uint64_t actual, uint64_t stated) {
   if (actual != stated) {
-    fail(kStep, out.what, "unpacked size " + std::to_string(actual) +
-                              " differs from the stated size " + std::to_string(stated));
+    fail(kStep, out.what,
+         "unpacked size " + std::to_string(actual) + " differs from the stated size " +
+             std::to_string(stated));
   }
 }
 
@@ -71,8 +72,8 @@ void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   const uint64_t size = entry.uncompressedSize;
   if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
-    fail(kStep, out.what, "stated size " + std::to_string(size) +
-                              " is more than the compressed data can hold");
+    fail(kStep, out.what,
+         "stated size " + std::to_string(size) + " is more than the compressed data can hold");
   }
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
   if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
@@ -81,7 +82,8 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
   if (!inflater) fail(kStep, out.what, "out of memory");
   const libdeflate_result result = libdeflate_deflate_decompress(
       inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
-  if (result == LIBDEFLATE_SHORT_OUTPUT) fail(kStep, out.what, "unpacked data is shorter than stated");
+  if (result == LIBDEFLATE_SHORT_OUTPUT)
+    fail(kStep, out.what, "unpacked data is shorter than stated");
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
     fail(kStep, out.what, "unpacked data is longer than stated");
   }
@@ -102,7 +104,8 @@ void streamOut(const ZipEntry& entry, const Output& out, Step step) {
     auto [produced, ended] = step(buffer.data(), buffer.size());
     if (produced > 0) {
       total += produced;
-      if (total > entry.uncompressedSize) fail(kStep, out.what, "unpacked data is longer than stated");
+      if (total > entry.uncompressedSize)
+        fail(kStep, out.what, "unpacked data is longer than stated");
       writeAll(out, buffer.data(), produced);
       crc = libdeflate_crc32(crc, buffer.data(), produced);
     }
@@ -150,7 +153,8 @@ void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 // ZIP's LZMA: 2 bytes of version, 2 bytes of properties size (5), the 5-byte
 // LZMA properties, then raw LZMA1 data, with or without an end marker.
 void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  if (entry.compressedSize < 9 || readLe16(in + 2) != 5) fail(kStep, out.what, "damaged LZMA header");
+  if (entry.compressedSize < 9 || readLe16(in + 2) != 5)
+    fail(kStep, out.what, "damaged LZMA header");
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, in + 4, 5) != LZMA_OK) {
     fail(kStep, out.what, "damaged LZMA properties");
@@ -168,7 +172,8 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   options->ext_size_low = static_cast<uint32_t>(end);
   options->ext_size_high = static_cast<uint32_t>(end >> 32);
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_decoder(&stream, filters) != LZMA_OK) fail(kStep, out.what, "damaged LZMA properties");
+  if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
+    fail(kStep, out.what, "damaged LZMA properties");
   struct End {
     lzma_stream* s;
     ~End() { lzma_end(s); }
@@ -209,8 +214,8 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
       readLe32(data + local) != kLocalSignature) {
     fail(kStep, what, "no local header at offset " + std::to_string(local));
   }
-  const uint64_t dataStart = static_cast<uint64_t>(local) + kLocalSize + readLe16(data + local + 26) +
-                             readLe16(data + local + 28);
+  const uint64_t dataStart = static_cast<uint64_t>(local) + kLocalSize +
+                             readLe16(data + local + 26) + readLe16(data + local + 28);
   if (dataStart > size || entry.compressedSize > size - dataStart) {
     fail(kStep, what, "entry data runs past the end of the archive");
   }

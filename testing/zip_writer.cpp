@@ -86,7 +86,8 @@ std::string zipLzmaBytes(const std::string& data, bool endMarker) {
   return out + body;
 }
 
-std::string buildZip(const std::vector<ZipFixtureEntry>& entries, const ZipFixtureOptions& options) {
+std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
+                     const ZipFixtureOptions& options) {
   std::string out = options.prepended;
   const size_t base = out.size();
   std::string central;

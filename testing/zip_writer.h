@@ -12,23 +12,26 @@
 struct ZipFixtureEntry {
   ZipFixtureEntry(std::string entryName, std::string content, uint16_t entryMethod = 8,
                   uint16_t entryFlags = 0)
-      : name(std::move(entryName)), data(std::move(content)), method(entryMethod), flags(entryFlags) {}
+      : name(std::move(entryName)),
+        data(std::move(content)),
+        method(entryMethod),
+        flags(entryFlags) {}
 
-  std::string name;  // the raw name bytes of both headers
-  std::string data;  // the unpacked content
+  std::string name;     // the raw name bytes of both headers
+  std::string data;     // the unpacked content
   uint16_t method = 8;  // 0, 8, 12 and 14 are compressed as such; others store `data` as is
   uint16_t flags = 0;   // general-purpose flags of both headers
   std::optional<uint32_t> crc32;             // stated instead of the real CRC
   std::optional<uint64_t> uncompressedSize;  // stated instead of the real size
-  bool zip64 = false;          // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
-  bool lzmaEndMarker = true;   // LZMA: end the stream with an end marker (sets flag bit 1)
+  bool zip64 = false;         // sizes and offset as 0xFFFFFFFF plus a ZIP64 extra field
+  bool lzmaEndMarker = true;  // LZMA: end the stream with an end marker (sets flag bit 1)
   bool badLocalSignature = false;
 };
 
 struct ZipFixtureOptions {
-  std::string prepended;   // bytes before the archive proper
-  std::string comment;     // archive comment after the end record
-  bool zip64End = false;   // write a ZIP64 end record and locator too
+  std::string prepended;  // bytes before the archive proper
+  std::string comment;    // archive comment after the end record
+  bool zip64End = false;  // write a ZIP64 end record and locator too
 };
 
 // The archive's bytes.
