@@ -104,6 +104,22 @@ TEST_F(ZipReaderTest, UnpacksEveryMethodAndChecksItsCrc) {
   EXPECT_EQ(unpackOne(noEndMarker), data);
 }
 
+// Entries beyond the size inflated whole stream through a fixed buffer.
+TEST_F(ZipReaderTest, LargeDeflateEntriesStream) {
+  std::string big(70 << 20, '\0');
+  for (size_t i = 0; i < big.size(); i += 4096) big[i] = static_cast<char>(i >> 12);
+  EXPECT_EQ(unpackOne({"classes.dex", big}), big);
+  ZipFixtureEntry badCrc{"classes.dex", big};
+  badCrc.crc32 = 5;
+  EXPECT_NE(unpackFailure(badCrc).find("CRC-32 mismatch"), std::string::npos);
+  ZipFixtureEntry longer{"classes.dex", big};
+  longer.uncompressedSize = big.size() + 1;
+  EXPECT_NE(unpackFailure(longer).find("differs from the stated size"), std::string::npos);
+  ZipFixtureEntry shorter{"classes.dex", big};
+  shorter.uncompressedSize = big.size() - 1;
+  EXPECT_NE(unpackFailure(shorter).find("longer than stated"), std::string::npos);
+}
+
 TEST_F(ZipReaderTest, DamagedEntriesFailClearly) {
   const std::string data = sample();
   struct Case {

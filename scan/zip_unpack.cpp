@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 #include <lzma.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +29,9 @@ constexpr uint16_t kStored = 0, kDeflate = 8, kBzip2 = 12, kLzma = 14;
 // Deflate can't expand data by more than 1032:1; a larger claim is a lie.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kChunkSize = 256 * 1024;
+// Entries up to this size are inflated whole, larger ones in chunks, so that
+// memory stays bounded whatever an entry unpacks to.
+constexpr uint64_t kMaxWholeInflate = 64 << 20;
 
 // Where an entry's bytes go, and what failures name.
 struct Output {
@@ -66,32 +70,6 @@ void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   checkCrc(out, libdeflate_crc32(0, in, entry.compressedSize), entry.crc32);
 }
 
-// Deflate is inflated in one call into a buffer of the stated size, then
-// written out. The stated size is first checked against what deflate can
-// expand the compressed bytes to, so a lying size can't allocate much.
-void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  const uint64_t size = entry.uncompressedSize;
-  if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
-    fail(kStep, out.what,
-         "stated size " + std::to_string(size) + " is more than the compressed data can hold");
-  }
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-  if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
-  std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
-      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-  if (!inflater) fail(kStep, out.what, "out of memory");
-  const libdeflate_result result = libdeflate_deflate_decompress(
-      inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
-  if (result == LIBDEFLATE_SHORT_OUTPUT)
-    fail(kStep, out.what, "unpacked data is shorter than stated");
-  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-    fail(kStep, out.what, "unpacked data is longer than stated");
-  }
-  if (result != LIBDEFLATE_SUCCESS) fail(kStep, out.what, "damaged deflate data");
-  writeAll(out, buffer.get(), static_cast<size_t>(size));
-  checkCrc(out, libdeflate_crc32(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
-}
-
 // Streams a codec's output through a fixed buffer into the output file,
 // counting bytes and updating the CRC. `step(buffer, capacity)` returns the
 // bytes produced and whether the stream has ended.
@@ -119,6 +97,68 @@ struct Produced {
   size_t bytes;
   bool ended;
 };
+
+void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) fail(kStep, out.what, "out of memory");
+  struct End {
+    z_stream* s;
+    ~End() { inflateEnd(s); }
+  } release{&stream};
+  const uint8_t* next = in;
+  uint64_t left = entry.compressedSize;
+  streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
+    if (stream.avail_in == 0 && left > 0) {
+      const uInt feed = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
+      stream.next_in = const_cast<Bytef*>(next);
+      stream.avail_in = feed;
+      next += feed;
+      left -= feed;
+    }
+    stream.next_out = buffer;
+    stream.avail_out = static_cast<uInt>(capacity);
+    const int rc = inflate(&stream, Z_NO_FLUSH);
+    const size_t produced = capacity - stream.avail_out;
+    if (rc == Z_STREAM_END) return Produced{produced, true};
+    if (rc == Z_BUF_ERROR && produced == 0 && stream.avail_in == 0 && left == 0) {
+      fail(kStep, out.what, "deflate data ends early");
+    }
+    if (rc != Z_OK && rc != Z_BUF_ERROR) fail(kStep, out.what, "damaged deflate data");
+    return Produced{produced, false};
+  });
+}
+
+// Deflate up to kMaxWholeInflate bytes is inflated in one call into a
+// buffer of the stated size and then written out; larger entries go through
+// zlib's streaming inflater in chunks. The stated size is first checked
+// against what deflate can expand the compressed bytes to.
+void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
+  const uint64_t size = entry.uncompressedSize;
+  if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
+    fail(kStep, out.what,
+         "stated size " + std::to_string(size) + " is more than the compressed data can hold");
+  }
+  if (size > kMaxWholeInflate) {
+    unpackLargeDeflate(in, entry, out);
+    return;
+  }
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
+  if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
+  std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+      libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+  if (!inflater) fail(kStep, out.what, "out of memory");
+  const libdeflate_result result = libdeflate_deflate_decompress(
+      inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
+  if (result == LIBDEFLATE_SHORT_OUTPUT) {
+    fail(kStep, out.what, "unpacked data is shorter than stated");
+  }
+  if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+    fail(kStep, out.what, "unpacked data is longer than stated");
+  }
+  if (result != LIBDEFLATE_SUCCESS) fail(kStep, out.what, "damaged deflate data");
+  writeAll(out, buffer.get(), static_cast<size_t>(size));
+  checkCrc(out, libdeflate_crc32(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
+}
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   bz_stream stream{};
