@@ -1,9 +1,12 @@
 // Faults from outside the archives: each ends the run as a failure does,
 // with no scratch file left and the user's files untouched.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <regex>
@@ -41,6 +44,28 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
   EXPECT_EQ(logText(), bannerLine("app"));
   EXPECT_EQ(readBytes(taken), "user's file with a scratch-like name");
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
+}
+
+TEST_F(FaultTest, AFullFileSystemEndsTheRunWithoutLeftovers) {
+  // A small file system of its own, where the system lets us mount one.
+  if (::mount("velquist-test", scanDir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "can't mount a small tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{scanDir.path()};
+  std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
+  writeBytes(scanDir.file("app.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes},
+                                                {"classes2.dex", big}}));
+  writeBytes(scanDir.file("mine.dex"), "mine");
+  const std::string err = detect();
+  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  EXPECT_EQ(logText(), bannerLine("app"));
+  const auto after = folderContents(scanDir.path());
+  EXPECT_EQ(after.size(), 2u);
+  EXPECT_EQ(after.count("app.zip"), 1u);
+  EXPECT_EQ(after.at("mine.dex"), "mine");
 }
 
 TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
