@@ -60,7 +60,10 @@ pids+=($app)
 wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || { for w in $(xdotool search --name "^Velquist-by Marrowen$"); do xwininfo -id $w | grep -E "Map State|Width|Height" >&2; done; echo "DISPLAY=$DISPLAY" >&2; ps aux | grep -c "[v]elquist" >&2; fail "no window"; }
 win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
 
-# Title, client size, frame position, fixed size.
+# Title, client size, frame position, fixed size, once the window manager
+# has framed the window.
+wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "the window was not framed"
+sleep 0.3
 [ "$(xdotool getwindowname "$win")" = "Velquist-by Marrowen" ] || fail "title"
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
   /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
