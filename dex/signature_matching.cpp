@@ -2,6 +2,7 @@
 #include "dex/signature_matching.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,6 +29,16 @@ struct Needle {
 };
 
 constexpr size_t kNeedleCount = std::size(kProtectorSignatures) + std::size(kAdSignatures);
+
+constexpr size_t shortestSubstring() {
+  size_t shortest = SIZE_MAX;
+  for (const SignatureRow& row : kProtectorSignatures)
+    shortest = std::min(shortest, row.substring.size());
+  for (const SignatureRow& row : kAdSignatures) shortest = std::min(shortest, row.substring.size());
+  return shortest;
+}
+// A candidate's first four and its sixth byte are read before anything else.
+static_assert(shortestSubstring() >= 6, "the filter reads six bytes at every candidate");
 
 struct NeedleGroup {
   uint32_t head4;
