@@ -56,8 +56,8 @@ TEST_F(FaultTest, AFullFileSystemEndsTheRunWithoutLeftovers) {
     ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
   } unmount{scanDir.path()};
   std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
-  writeBytes(scanDir.file("app.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes},
-                                                {"classes2.dex", big}}));
+  writeBytes(scanDir.file("app.apk"),
+             buildZip({{"classes.dex", buildDex({"La;"}).bytes}, {"classes2.dex", big}}));
   writeBytes(scanDir.file("mine.dex"), "mine");
   const std::string err = detect();
   EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
