@@ -24,7 +24,7 @@
 #include "app/main_window.h"
 #include "base/mapped_file.h"
 #include "dex/string_table_reader.h"
-#include "scan/archive_inspection.h"
+#include "scan/check_assets.h"
 #include "scan/banner_line.h"
 #include "scan/detection_run.h"
 #include "scan/extension_rule.h"

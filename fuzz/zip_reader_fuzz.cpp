@@ -1,16 +1,14 @@
 // Fuzz target: the ZIP reader on arbitrary bytes. Opens the input as an
 // archive, reads every name and unpacks every entry into a memory file.
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "base/failure.h"
 #include "base/unique_fd.h"
-#include "scan/archive_inspection.h"
+#include "fuzz/input_file.h"
+#include "scan/check_assets.h"
 #include "scan/zip_reader.h"
 
 namespace {
@@ -19,23 +17,12 @@ namespace {
 // the target within the fuzzer's memory limit.
 constexpr uint64_t kMaxUnpacked = 32 << 20;
 
-const std::string& inputPath() {
-  static const std::string path = [] {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/zip_reader_fuzz." + std::to_string(getpid());
-  }();
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  {
-    UniqueFd out(::open(inputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    if (!out.valid() || ::write(out.get(), data, size) != static_cast<ssize_t>(size)) abort();
-  }
+  const std::string& input = writeInputFile("zip_reader_fuzz", data, size);
   try {
-    const ZipArchive archive(inputPath());
+    const ZipArchive archive(input);
     (void)assetVerdict(archive.entries());
     for (const ZipEntry& entry : archive.entries()) {
       (void)isDexEntryName(entry.name);

@@ -13,7 +13,7 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
-#include "scan/archive_inspection.h"
+#include "scan/check_assets.h"
 #include "scan/banner_line.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"

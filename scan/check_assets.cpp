@@ -1,5 +1,5 @@
 // CheckAssets, extractDex and reNameDex.
-#include "scan/archive_inspection.h"
+#include "scan/check_assets.h"
 
 #include <string_view>
 #include <unordered_map>

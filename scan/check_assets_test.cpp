@@ -1,4 +1,4 @@
-#include "scan/archive_inspection.h"
+#include "scan/check_assets.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
