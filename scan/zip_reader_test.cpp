@@ -159,34 +159,29 @@ TEST_F(ZipReaderTest, DamagedEntriesFailClearly) {
 }
 
 TEST_F(ZipReaderTest, DataRunningPastTheFileFails) {
-  std::string bytes = buildZip({{"c.dex", sample(), 0}});
-  // Point the central record's local header offset far past the data.
-  const size_t central = bytes.find("PK\x01\x02");
-  bytes[central + 42] = '\x00';
-  bytes[central + 43] = '\x00';
-  bytes[central + 44] = '\x00';
-  bytes[central + 45] = '\x7F';
-  const ZipArchive archive(write(bytes));
-  try {
-    unpacked(archive, 0);
-    FAIL() << "expected a failure";
-  } catch (const Failure& f) {
-    EXPECT_NE(std::string(f.what()).find("no local header"), std::string::npos) << f.what();
-  }
-  // A compressed size larger than what follows the header.
-  std::string sized = buildZip({{"c.dex", "abcdef", 0}});
-  const size_t rec = sized.find("PK\x01\x02");
-  sized[rec + 20] = '\x00';
-  sized[rec + 21] = '\x10';
-  sized[rec + 24] = '\x00';
-  sized[rec + 25] = '\x10';
-  const ZipArchive second(write(sized));
-  try {
-    unpacked(second, 0);
-    FAIL() << "expected a failure";
-  } catch (const Failure& f) {
-    EXPECT_NE(std::string(f.what()).find("runs past the end"), std::string::npos) << f.what();
-  }
+  // The Failure message of unpacking the first entry of `bytes`.
+  auto failureOf = [&](const std::string& bytes) -> std::string {
+    const ZipArchive archive(write(bytes));
+    try {
+      unpacked(archive, 0);
+    } catch (const Failure& f) {
+      return f.what();
+    }
+    return "no failure";
+  };
+  auto patchLe32At = [](std::string& bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  // The central record's local header offset far past the data.
+  std::string farOffset = buildZip({{"c.dex", sample(), 0}});
+  patchLe32At(farOffset, farOffset.find("PK\x01\x02") + 42, 0x7F000000);
+  EXPECT_NE(failureOf(farOffset).find("no local header"), std::string::npos)
+      << failureOf(farOffset);
+  // Sizes larger than what follows the local header.
+  std::string tooLong = buildZip({{"c.dex", "abcdef", 0}});
+  patchLe32At(tooLong, tooLong.find("PK\x01\x02") + 20, 0x1000);
+  patchLe32At(tooLong, tooLong.find("PK\x01\x02") + 24, 0x1000);
+  EXPECT_NE(failureOf(tooLong).find("runs past the end"), std::string::npos) << failureOf(tooLong);
 }
 
 TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {
