@@ -31,7 +31,7 @@ class ZipArchive {
   const std::vector<ZipEntry>& entries() const { return entries_; }
 
   // Writes the unpacked bytes of `entry` to the empty file `outFd` (opened
-  // for reading and writing; `outPath` names it in failures) and checks the
+  // for writing; `outPath` names it in failures) and checks the
   // size and the CRC-32 its central record states. Stored, deflate, bzip2 and
   // LZMA entries are unpacked; an encrypted entry, another method, data that
   // runs past the file or a missing local header is a Failure.

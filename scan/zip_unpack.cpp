@@ -1,7 +1,6 @@
 // Unpacking one ZIP entry into a file: the local header, the four supported
 // methods (stored, deflate, bzip2, LZMA) and the size and CRC-32 checks.
 #include <bzlib.h>
-#include <fcntl.h>
 #include <libdeflate.h>
 #include <lzma.h>
 #include <unistd.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -98,6 +96,24 @@ struct Produced {
   bool ended;
 };
 
+// The compressed bytes, handed to a codec whose input counter is 32 bits
+// wide in pieces of at most 1 GiB.
+struct ChunkedInput {
+  const uint8_t* next;
+  uint64_t left;
+
+  // Sets the codec's input to the next piece once it has used up the last.
+  template <typename Byte, typename Count>
+  void refill(Byte*& codecNext, Count& codecAvail) {
+    if (codecAvail != 0 || left == 0) return;
+    const Count piece = left > (1u << 30) ? Count{1u << 30} : static_cast<Count>(left);
+    codecNext = reinterpret_cast<Byte*>(const_cast<uint8_t*>(next));
+    codecAvail = piece;
+    next += piece;
+    left -= piece;
+  }
+};
+
 void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   z_stream stream{};
   if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) fail(kStep, out.what, "out of memory");
@@ -105,22 +121,15 @@ void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& 
     z_stream* s;
     ~End() { inflateEnd(s); }
   } release{&stream};
-  const uint8_t* next = in;
-  uint64_t left = entry.compressedSize;
+  ChunkedInput input{in, entry.compressedSize};
   streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
-    if (stream.avail_in == 0 && left > 0) {
-      const uInt feed = left > (1u << 30) ? (1u << 30) : static_cast<uInt>(left);
-      stream.next_in = const_cast<Bytef*>(next);
-      stream.avail_in = feed;
-      next += feed;
-      left -= feed;
-    }
+    input.refill(stream.next_in, stream.avail_in);
     stream.next_out = buffer;
     stream.avail_out = static_cast<uInt>(capacity);
     const int rc = inflate(&stream, Z_NO_FLUSH);
     const size_t produced = capacity - stream.avail_out;
     if (rc == Z_STREAM_END) return Produced{produced, true};
-    if (rc == Z_BUF_ERROR && produced == 0 && stream.avail_in == 0 && left == 0) {
+    if (rc == Z_BUF_ERROR && produced == 0 && stream.avail_in == 0 && input.left == 0) {
       fail(kStep, out.what, "deflate data ends early");
     }
     if (rc != Z_OK && rc != Z_BUF_ERROR) fail(kStep, out.what, "damaged deflate data");
@@ -167,23 +176,16 @@ void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
     bz_stream* s;
     ~End() { BZ2_bzDecompressEnd(s); }
   } end{&stream};
-  const uint8_t* next = in;
-  uint64_t left = entry.compressedSize;
+  ChunkedInput input{in, entry.compressedSize};
   streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
-    if (stream.avail_in == 0 && left > 0) {
-      const unsigned feed = left > (1u << 30) ? (1u << 30) : static_cast<unsigned>(left);
-      stream.next_in = const_cast<char*>(reinterpret_cast<const char*>(next));
-      stream.avail_in = feed;
-      next += feed;
-      left -= feed;
-    }
+    input.refill(stream.next_in, stream.avail_in);
     stream.next_out = reinterpret_cast<char*>(buffer);
     stream.avail_out = static_cast<unsigned>(capacity);
     const int rc = BZ2_bzDecompress(&stream);
     const size_t produced = capacity - stream.avail_out;
     if (rc == BZ_STREAM_END) return Produced{produced, true};
     if (rc != BZ_OK) fail(kStep, out.what, "damaged bzip2 data");
-    if (produced == 0 && stream.avail_in == 0 && left == 0) {
+    if (produced == 0 && stream.avail_in == 0 && input.left == 0) {
       fail(kStep, out.what, "bzip2 data ends early");
     }
     return Produced{produced, false};
