@@ -136,10 +136,15 @@ void getStrings(const MappedFile& file, uint32_t count) {
       if (mayHoldSignature(bytes)) match = matchString(bytes);
     }
     if (match.protector != nullptr || match.ad != nullptr) {
+      // Both findings come from bytes read before this point: they are the
+      // file's only if none of its pages has vanished so far.
+      file.requireIntact();
       CheckProtect(match.protector);
       BytesToString(match.ad);
     }
   }
+  // A string without a finding may have been read from a vanished page too.
+  file.requireIntact();
 }
 
 void CheckDex(const ScratchList& scratch) {
