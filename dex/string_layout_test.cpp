@@ -233,6 +233,17 @@ TEST_F(StringLayoutTest, ACutStringAfterSharedFindingsEndsTheReadThere) {
   readsPlainly(dex.bytes, "cut string");
 }
 
+TEST_F(StringLayoutTest, AppendsThatFailInsideTheMatchersDontEndTheRead) {
+  // Findings of fresh and of shared strings, with the log pane gone.
+  const std::string data = "\x10Lcom/qyapp;Lcom/stub/StubApp;" + std::string(1, '\0');
+  const DexFixture dex = buildDexAt(data, {0, 1, 11, 5, 0});
+  delete root.data();
+  ASSERT_TRUE(EditText2.isNull());
+  const Reading got = read(dex.bytes);
+  EXPECT_EQ(got.failure, "");
+  EXPECT_EQ(got.lines, "");
+}
+
 // Random pieces of string data: signatures, near misses, valid and invalid
 // UTF-8, zeros and length-prefix-like bytes.
 std::string randomData(std::mt19937& random) {
