@@ -34,6 +34,16 @@ const std::vector<uint8_t>& KnownRuns::suffixes(const KnownRun& run, const uint8
   return at->second;
 }
 
+std::optional<uint8_t> KnownRuns::suffixAt(uint64_t offset, const uint8_t* data) {
+  if (offset < lastRun_.begin || offset >= lastRun_.end) {
+    const KnownRun* run = find(offset);
+    if (run == nullptr) return std::nullopt;
+    lastRun_ = *run;
+    lastCells_ = &suffixes(*run, data);
+  }
+  return (*lastCells_)[offset - lastRun_.begin];
+}
+
 uint64_t runBegin(const uint8_t* data, uint64_t offset) {
   // Mostly a string's run begins at its length prefix, a byte or two before.
   uint64_t begin = offset;

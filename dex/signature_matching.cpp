@@ -110,7 +110,7 @@ SignatureIndex makeIndex() {
 const SignatureIndex kIndex = makeIndex();
 
 // The group of needles that may start at p, or nullptr when none can: p
-// starts a substring (isStart) and has at least kIndex.shortest (>= 6) bytes
+// passes mayStartSignature and has at least kIndex.shortest (>= 6) bytes
 // from it.
 const NeedleGroup* groupAt(const uint8_t* p) {
   const uint32_t head4 = head4Of(p);
@@ -209,14 +209,10 @@ void BytesToString(const SignatureRow* row) {
   appendFinding(row, false);
 }
 
-bool startsSignature(uint8_t b) {
-  return kIndex.isStart[b];
-}
-
 RowsAt rowsStartingAt(const uint8_t* p, const uint8_t* end) {
   RowsAt rows;
   const size_t left = static_cast<size_t>(end - p);
-  if (left < kIndex.shortest || !kIndex.isStart[*p]) return rows;
+  if (left < kIndex.shortest || !mayStartSignature(p)) return rows;
   const NeedleGroup* group = groupAt(p);
   if (group == nullptr) return rows;
   const uint64_t head = headWord(p, left);
@@ -245,12 +241,12 @@ bool mayHoldSignature(std::span<const uint8_t> bytes) {
     }
     while (candidates != 0) {
       const uint8_t* at = p + __builtin_ctzll(candidates) / 8;
-      if (kIndex.isStart[*at] && signatureAt(at, end)) return true;
+      if (mayStartSignature(at) && signatureAt(at, end)) return true;
       candidates &= candidates - 1;
     }
   }
   for (; p <= lastStart; ++p) {
-    if (kIndex.isStart[*p] && signatureAt(p, end)) return true;
+    if (mayStartSignature(p) && signatureAt(p, end)) return true;
   }
   return false;
 }

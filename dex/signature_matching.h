@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "dex/signature_tables.h"
 
@@ -45,8 +46,32 @@ struct RowsAt {
 };
 RowsAt rowsStartingAt(const uint8_t* p, const uint8_t* end);
 
-// True when some substring of either table starts with the byte b.
-bool startsSignature(uint8_t b);
+// By first byte, the set of second bytes (bit b of word b / 64) of the
+// substrings of both tables: most positions that can't start a substring are
+// told apart by their first two bytes ("LL", "La"), without a call.
+struct SignaturePairs {
+  bool first[256] = {};
+  uint64_t second[256][4] = {};
+};
+constexpr SignaturePairs makeSignaturePairs() {
+  SignaturePairs pairs;
+  auto add = [&pairs](std::string_view s) {
+    const auto b0 = static_cast<uint8_t>(s[0]), b1 = static_cast<uint8_t>(s[1]);
+    pairs.first[b0] = true;
+    pairs.second[b0][b1 >> 6] |= uint64_t{1} << (b1 & 63);
+  };
+  for (const SignatureRow& row : kProtectorSignatures) add(row.substring);
+  for (const SignatureRow& row : kAdSignatures) add(row.substring);
+  return pairs;
+}
+inline constexpr SignaturePairs kSignaturePairs = makeSignaturePairs();
+
+// False when no substring of either table starts at p: its first two bytes
+// start none. p[0] and p[1] must be readable.
+inline bool mayStartSignature(const uint8_t* p) {
+  return kSignaturePairs.first[p[0]] &&
+         (kSignaturePairs.second[p[0]][p[1] >> 6] >> (p[1] & 63) & 1) != 0;
+}
 
 // The first row of `table` whose substring occurs in `bytes`, or nullptr
 // when none does or `bytes` isn't strict UTF-8.

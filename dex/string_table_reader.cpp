@@ -2,6 +2,7 @@
 #include "dex/string_table_reader.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/log_pane.h"
@@ -120,9 +121,11 @@ void getStrings(const MappedFile& file, uint32_t count) {
       ordered = false;
     }
     StringMatch match;
-    if (const KnownRun* run = ordered ? nullptr : runs.find(start)) {
+    std::optional<uint8_t> known;
+    if (!ordered) known = runs.suffixAt(start, data);
+    if (known) {
       // Its bytes were read before, as part of an earlier string.
-      match = matchOfSuffix(runs.suffixes(*run, data)[start - run->begin]);
+      match = matchOfSuffix(*known);
     } else {
       const std::span<const uint8_t> bytes = stringBytes(file, offset, start);
       const uint64_t end = start + bytes.size();

@@ -31,7 +31,7 @@ std::vector<uint8_t> suffixMatches(const uint8_t* begin, const uint8_t* end) {
     // occurrence in [i, end) is a code-point occurrence.
     const size_t length = *p < 0x80 ? 1 : utf8SequenceLength(p, end);
     const bool valid = length != 0 && (i + length == n || (cells[i + length] & kValid) != 0);
-    if (startsSignature(*p)) {
+    if (n - i >= 2 && mayStartSignature(p)) {
       const RowsAt rows = rowsStartingAt(p, end);
       if (rows.protector != kNoRow) protector = std::min(protector, rows.protector);
       if (rows.ad != kNoRow) ad = std::min(ad, rows.ad);
