@@ -1,9 +1,13 @@
 // AppendLog and the window objects it works on.
 #include "app/log_pane.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
 
 #include "base/failure.h"
 
@@ -23,16 +27,43 @@ void destroyClosedRoot() {
   if (rootWasClosed()) delete root.data();
 }
 
+// The top of the document's end in the viewport's coordinates, or nothing
+// when the end lies below the visible part. Only the visible blocks are
+// looked at.
+std::optional<int> endTopInView(QPlainTextEdit* pane) {
+  QWidget* viewport = pane->viewport();
+  const QTextCursor bottom = pane->cursorForPosition(QPoint(0, viewport->height() - 1));
+  const QTextBlock last = pane->document()->lastBlock();
+  if (bottom.blockNumber() < last.blockNumber()) return std::nullopt;
+  QTextCursor end(last);
+  end.movePosition(QTextCursor::EndOfBlock);
+  return pane->cursorRect(end).top();
+}
+
 }  // namespace
 
 void AppendLog(std::string_view text) {
   destroyClosedRoot();
   if (EditText2.isNull()) throw Failure("append to the log pane: the window has been closed");
-  // A cursor of the document's own, not the pane's: inserting through it
-  // leaves the view and the user's cursor where they are.
-  QTextCursor end(EditText2->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  QTextDocument* document = EditText2->document();
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  const std::optional<int> top = endTopInView(EditText2);
+  {
+    // The layout would have the whole viewport repainted for any new line;
+    // only the part from the end's old top down changes, if it is in view.
+    const QSignalBlocker quiet(layout);
+    // A cursor of the document's own, not the pane's: inserting through it
+    // leaves the view and the user's cursor where they are.
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  // The pane's scroll range follows the new size.
+  emit layout->documentSizeChanged(layout->documentSize());
+  if (top) {
+    QWidget* viewport = EditText2->viewport();
+    viewport->update(0, *top, viewport->width(), viewport->height() - *top);
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // A close request handled just now: the run learns of it at its next append.
   destroyClosedRoot();

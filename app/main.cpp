@@ -1,5 +1,8 @@
 // velquist: start-up and the event loop.
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -12,6 +15,13 @@ int main(int argc, char** argv) {
   // killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
+  // The toolkit's own texts (the folder dialog's among them) in the user's
+  // language; the program's own texts are the same in every language.
+  QTranslator toolkitTexts;
+  if (toolkitTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&toolkitTexts);
+  }
   try {
     buildMainWindow();
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/log_pane.h"
+#include "app/run_indicator.h"
 #include "base/failure.h"
 #include "scan/check_assets.h"
 #include "scan/banner_line.h"
@@ -37,6 +38,7 @@ void InputPath() {
   } reset;
   const QString chosen = QFileDialog::getExistingDirectory(root);
   if (chosen.isEmpty()) return;
+  const RunIndicator busy;
   runDetection(QFile::encodeName(chosen).toStdString());
 }
 
