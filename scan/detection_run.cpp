@@ -12,8 +12,8 @@
 #include "app/log_pane.h"
 #include "app/run_indicator.h"
 #include "base/failure.h"
-#include "scan/banner_line.h"
 #include "scan/check_assets.h"
+#include "scan/banner_line.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
 
