@@ -27,17 +27,21 @@ void destroyClosedRoot() {
   if (rootWasClosed()) delete root.data();
 }
 
+// The document's end in the viewport's coordinates: the line it is on.
+QRect endRect(QPlainTextEdit* pane) {
+  QTextCursor end(pane->document()->lastBlock());
+  end.movePosition(QTextCursor::EndOfBlock);
+  return pane->cursorRect(end);
+}
+
 // The top of the document's end in the viewport's coordinates, or nothing
 // when the end lies below the visible part. Only the visible blocks are
 // looked at.
 std::optional<int> endTopInView(QPlainTextEdit* pane) {
   QWidget* viewport = pane->viewport();
   const QTextCursor bottom = pane->cursorForPosition(QPoint(0, viewport->height() - 1));
-  const QTextBlock last = pane->document()->lastBlock();
-  if (bottom.blockNumber() < last.blockNumber()) return std::nullopt;
-  QTextCursor end(last);
-  end.movePosition(QTextCursor::EndOfBlock);
-  return pane->cursorRect(end).top();
+  if (bottom.blockNumber() < pane->document()->lastBlock().blockNumber()) return std::nullopt;
+  return endRect(pane).top();
 }
 
 }  // namespace
@@ -50,7 +54,7 @@ void AppendLog(std::string_view text) {
   const std::optional<int> top = endTopInView(EditText2);
   {
     // The layout would have the whole viewport repainted for any new line;
-    // only the part from the end's old top down changes, if it is in view.
+    // only the new lines change, and only if they are in view.
     const QSignalBlocker quiet(layout);
     // A cursor of the document's own, not the pane's: inserting through it
     // leaves the view and the user's cursor where they are.
@@ -61,8 +65,9 @@ void AppendLog(std::string_view text) {
   // The pane's scroll range follows the new size.
   emit layout->documentSizeChanged(layout->documentSize());
   if (top) {
-    QWidget* viewport = EditText2->viewport();
-    viewport->update(0, *top, viewport->width(), viewport->height() - *top);
+    // From the old end's line down to the new end's line.
+    EditText2->viewport()->update(0, *top, EditText2->viewport()->width(),
+                                  endRect(EditText2).bottom() + 1 - *top);
   }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // A close request handled just now: the run learns of it at its next append.

@@ -81,6 +81,9 @@ choose_folder() {  # the open folder dialog: type the folder, Return
   xdotool windowactivate --sync "$dialog" 2>/dev/null || true
   sleep 0.5
   dialog_title=$(xdotool getwindowname "$dialog")
+  if [ "${atspi:-}" = 1 ]; then
+    dialog_names=$($helpers atspi-names) || fail "AT-SPI with the dialog open"
+  fi
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key Return
@@ -107,6 +110,7 @@ set -e
 if [ $rc = 3 ]; then
   echo "SKIP: AT-SPI names: $(cat "$tmp/atspi.err")"
 else
+  atspi=1
   [ $rc = 0 ] || fail "AT-SPI: $(cat "$tmp/atspi.err")"
   for want in $'filler\tVelquist-by Marrowen' $'text\t日志:' $'scroll bar\t日志滚动条' \
     $'push button\t点击检测' $'push button\t前往论坛'; do
@@ -127,7 +131,12 @@ button1_look "$tmp/button-idle.png"
 xdotool key shift+Tab space
 choose_folder "$tmp/big"
 printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
-[ "$dialog_title" != "Find Directory" ] || fail "English folder dialog"
+[ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
+if [ "${atspi:-}" = 1 ]; then
+  for want in $'push button\t取消' $'label\t文件类型：'; do
+    grep -qxF "$want" <<<"$dialog_names" || { echo "$dialog_names" >&2; fail "dialog: no '$want'"; }
+  done
+fi
 
 # The run: busy cursor over the window, 点击检测 disabled; both back at its end.
 wait_for 10 sh -c "[ \"\$($helpers cursor)\" != '$idle_cursor' ]" || fail "no busy cursor"
