@@ -4,13 +4,17 @@
 //  - the mean time of an append whose line lands below the view, over
 //    100,000 lines of ordinary length, and the memory they take (growth of
 //    the resident set per line);
-//  - a whole detection run on one archive whose dex yields 100,000 findings.
+//  - a whole detection run on one archive whose dex yields 100,000 findings;
+//  - as a floor, the mean time of inserting the same lines into a document
+//    with the pane's kind of layout but no view.
 // Prints one JSON object. Usage: append_bench [LINES]
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QScrollBar>
+#include <QPlainTextDocumentLayout>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -97,6 +101,22 @@ BelowView belowView(int lines) {
   return {total / lines, (residentBytes() - before) / lines};
 }
 
+// The floor of an append: the same lines inserted at the end of a document
+// with the pane's kind of layout but no view and no event processing.
+double insertOnlyMean(int lines) {
+  QTextDocument document;
+  document.setUndoRedoEnabled(false);
+  document.setDocumentLayout(new QPlainTextDocumentLayout(&document));
+  const auto t = Clock::now();
+  for (int i = 0; i < lines; ++i) {
+    const std::string& line = ordinaryLines()[i % ordinaryLines().size()];
+    QTextCursor end(&document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  }
+  return microsSince(t) / lines;
+}
+
 // One archive whose dex holds `findings` strings of the local pop-up kind.
 double findingsRunSeconds(int findings) {
   TempDir scan;
@@ -136,12 +156,14 @@ int main(int argc, char** argv) {
   const double inView = inViewMean(300);
   const BelowView below = belowView(lines);
   const double run = findingsRunSeconds(lines);
+  const double floor = insertOnlyMean(lines);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf(
       "{\"append_below_view_us\": %.2f, \"append_in_view_us\": %.2f, \"bytes_per_line\": %.0f, "
-      "\"lines\": %d, \"findings_run_s\": %.3f, \"findings\": %d, \"peak_rss_mib\": %.1f}\n",
-      below.meanUs, inView, below.bytesPerLine, lines, run, lines, usage.ru_maxrss / 1024.0);
+      "\"lines\": %d, \"findings_run_s\": %.3f, \"findings\": %d, \"peak_rss_mib\": %.1f, "
+      "\"insert_only_us\": %.2f}\n",
+      below.meanUs, inView, below.bytesPerLine, lines, run, lines, usage.ru_maxrss / 1024.0, floor);
   delete root.data();
   return 0;
 }
