@@ -1,9 +1,13 @@
 // AppendLog and the window objects it works on.
 #include "app/log_pane.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
 
 #include "base/failure.h"
 
@@ -23,16 +27,48 @@ void destroyClosedRoot() {
   if (rootWasClosed()) delete root.data();
 }
 
+// The document's end in the viewport's coordinates: the line it is on.
+QRect endRect(QPlainTextEdit* pane) {
+  QTextCursor end(pane->document()->lastBlock());
+  end.movePosition(QTextCursor::EndOfBlock);
+  return pane->cursorRect(end);
+}
+
+// The top of the document's end in the viewport's coordinates, or nothing
+// when the end lies below the visible part. Only the visible blocks are
+// looked at.
+std::optional<int> endTopInView(QPlainTextEdit* pane) {
+  QWidget* viewport = pane->viewport();
+  const QTextCursor bottom = pane->cursorForPosition(QPoint(0, viewport->height() - 1));
+  if (bottom.blockNumber() < pane->document()->lastBlock().blockNumber()) return std::nullopt;
+  return endRect(pane).top();
+}
+
 }  // namespace
 
 void AppendLog(std::string_view text) {
   destroyClosedRoot();
   if (EditText2.isNull()) throw Failure("append to the log pane: the window has been closed");
-  // A cursor of the document's own, not the pane's: inserting through it
-  // leaves the view and the user's cursor where they are.
-  QTextCursor end(EditText2->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  QTextDocument* document = EditText2->document();
+  QAbstractTextDocumentLayout* layout = document->documentLayout();
+  const std::optional<int> top = endTopInView(EditText2);
+  {
+    // The layout would have the whole viewport repainted for any new line;
+    // only the new lines change, and only if they are in view.
+    const QSignalBlocker quiet(layout);
+    // A cursor of the document's own, not the pane's: inserting through it
+    // leaves the view and the user's cursor where they are.
+    QTextCursor end(document);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+  // The pane's scroll range follows the new size.
+  emit layout->documentSizeChanged(layout->documentSize());
+  if (top) {
+    // From the old end's line down to the new end's line.
+    EditText2->viewport()->update(0, *top, EditText2->viewport()->width(),
+                                  endRect(EditText2).bottom() + 1 - *top);
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   // A close request handled just now: the run learns of it at its next append.
   destroyClosedRoot();

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
+#include <QTextBlock>
+#include <functional>
 
 #include "base/failure.h"
 #include "testing/window_fixture.h"
@@ -84,6 +89,196 @@ TEST_F(LogPaneTest, AWindowClosedBetweenAppendsGoesAtTheNextOne) {
   root->close();
   EXPECT_THROW(AppendLog("after\n"), Failure);
   EXPECT_TRUE(root.isNull());
+}
+
+}  // namespace
+
+namespace {
+
+using LogPaneViewTest = WindowTest;
+
+// Paint events of one widget, and the region they covered.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int count = 0;
+  QRegion region;
+  void reset() {
+    count = 0;
+    region = QRegion();
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++count;
+      region += static_cast<QPaintEvent*>(event)->region();
+    }
+    return false;
+  }
+};
+
+// The pixels of sb's thumb and whether it sits at an end.
+struct ThumbLook {
+  QRect thumb;
+  bool atMinimum, atMaximum;
+  bool operator==(const ThumbLook&) const = default;
+};
+
+ThumbLook thumbLook(QScrollBar* bar) {
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.subControls = QStyle::SC_All;
+  option.orientation = bar->orientation();
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = false;
+  const QRect thumb =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  return {thumb, bar->value() == bar->minimum(), bar->value() == bar->maximum()};
+}
+
+void focusPane() {
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  EditText2->setFocus();
+  QCoreApplication::processEvents();
+}
+
+// Every way of moving the view moves sb with it, and a click on sb's arrow
+// then goes on from where the view really is.
+TEST_F(LogPaneViewTest, ScrollbarFollowsTheKeyboardAndSelections) {
+  for (int i = 0; i < 200; ++i) AppendLog("line " + std::to_string(i) + "\n");
+  focusPane();
+  EditText2->setTextCursor(QTextCursor(EditText2->document()));  // at the top
+  QScrollBar* inner = EditText2->verticalScrollBar();
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"PageDown twice",
+       [] {
+         QTest::keyClick(EditText2, Qt::Key_PageDown);
+         QTest::keyClick(EditText2, Qt::Key_PageDown);
+       }},
+      {"Down fifteen times",
+       [] {
+         for (int i = 0; i < 15; ++i) QTest::keyClick(EditText2, Qt::Key_Down);
+       }},
+      {"Ctrl+End", [] { QTest::keyClick(EditText2, Qt::Key_End, Qt::ControlModifier); }},
+      {"Ctrl+Home", [] { QTest::keyClick(EditText2, Qt::Key_Home, Qt::ControlModifier); }},
+      {"Shift+PageDown",
+       [] {
+         for (int i = 0; i < 4; ++i)
+           QTest::keyClick(EditText2, Qt::Key_PageDown, Qt::ShiftModifier);
+       }},
+      {"Return at the bottom",
+       [] {
+         QTest::keyClick(EditText2, Qt::Key_End, Qt::ControlModifier);
+         QTest::keyClick(EditText2, Qt::Key_Return);
+         QTest::keyClick(EditText2, Qt::Key_Return);
+       }},
+      {"Up",
+       [] {
+         for (int i = 0; i < 40; ++i) QTest::keyClick(EditText2, Qt::Key_Up);
+       }},
+  };
+  int last = inner->value();
+  for (const Step& step : steps) {
+    step.act();
+    QCoreApplication::processEvents();
+    EXPECT_NE(inner->value(), last) << step.what << " did not move the view";
+    last = inner->value();
+    EXPECT_EQ(sb()->value(), inner->value()) << step.what;
+    EXPECT_EQ(sb()->maximum(), inner->maximum()) << step.what;
+    EXPECT_EQ(sb()->pageStep(), inner->pageStep()) << step.what;
+  }
+  // A click on the down arrow: one step on from where the keys left the view.
+  const int before = inner->value();
+  const int top = EditText2->cursorForPosition(QPoint(2, 2)).blockNumber();
+  QTest::mouseClick(sb(), Qt::LeftButton, {}, QPoint(sb()->width() / 2, sb()->height() - 4));
+  EXPECT_EQ(inner->value(), before + 1);
+  EXPECT_EQ(sb()->value(), before + 1);
+  EXPECT_EQ(EditText2->cursorForPosition(QPoint(2, 2)).blockNumber(), top + 1);
+}
+
+TEST_F(LogPaneViewTest, AppendsAreNotUndoneAndKeepNoHistory) {
+  for (int i = 0; i < 9; ++i) AppendLog("finding " + std::to_string(i) + "\n");
+  const std::string nine = logText();
+  EXPECT_EQ(EditText2->document()->availableUndoSteps(), 0);
+  focusPane();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(EditText2, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(logText(), nine);
+  // The user's own typing is not undone either: the pane keeps no history.
+  QTest::keyClicks(EditText2, "typed");
+  QTest::keyClick(EditText2, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(logText(), nine + "typed");
+  AppendLog("more\n");
+  EXPECT_EQ(EditText2->document()->availableUndoSteps(), 0);
+  EXPECT_FALSE(EditText2->document()->isUndoAvailable());
+}
+
+// A line below the view repaints none of the visible text; sb repaints only
+// when its thumb changes; a line in view is drawn at its append.
+TEST_F(LogPaneViewTest, AppendsRepaintOnlyWhatChangesOnScreen) {
+  PaintCounter viewport(EditText2->viewport());
+  PaintCounter bar(sb());
+  QCoreApplication::processEvents();
+  const int lineHeight = EditText2->fontMetrics().lineSpacing();
+
+  // In view: the new line's rectangle is painted within its own append.
+  viewport.reset();
+  AppendLog("first\n");
+  EXPECT_GE(viewport.count, 1);
+  const QRect firstLine = EditText2->cursorRect(QTextCursor(EditText2->document()->firstBlock()));
+  EXPECT_TRUE(viewport.region.contains(firstLine.center()));
+  viewport.reset();
+  AppendLog("second\n");
+  EXPECT_GE(viewport.count, 1);
+  EXPECT_FALSE(viewport.region.contains(firstLine.center()))
+      << "the line above the new one was repainted";
+  const QRect secondLine =
+      EditText2->cursorRect(QTextCursor(EditText2->document()->findBlockByNumber(1)));
+  EXPECT_TRUE(viewport.region.contains(secondLine.center()));
+
+  // Fill the view, then go on below it.
+  while (
+      EditText2->cursorForPosition(QPoint(2, EditText2->viewport()->height() - 1)).blockNumber() ==
+      EditText2->document()->blockCount() - 1) {
+    AppendLog("dex文件中发现本地弹窗配置\n");
+  }
+  AppendLog("one more below\n");
+  viewport.reset();
+  bar.reset();
+  int lookChanges = 0;
+  ThumbLook shown = thumbLook(sb());
+  for (int i = 0; i < 300; ++i) {
+    AppendLog(i % 2 ? "dex文件中发现微云广告配置\n" : "加固状态:360加固\n请先脱壳再使用本工具\n");
+    const ThumbLook now = thumbLook(sb());
+    if (now != shown) ++lookChanges;
+    shown = now;
+  }
+  EXPECT_EQ(viewport.count, 0) << "visible text repainted: " << viewport.region.boundingRect().y();
+  EXPECT_GT(lookChanges, 0);  // the thumb shrinks as the lines grow
+  EXPECT_LT(lookChanges, 100);
+  EXPECT_EQ(bar.count, lookChanges);
+  EXPECT_EQ(sb()->maximum(), EditText2->verticalScrollBar()->maximum());
+
+  // Scrolled down so that the end shows: the next line is drawn there.
+  sb()->setValue(sb()->maximum());
+  QCoreApplication::processEvents();
+  viewport.reset();
+  AppendLog("seen\n");
+  EXPECT_GE(viewport.count, 1);
+  QTextCursor end(EditText2->document());
+  end.movePosition(QTextCursor::End);
+  end.movePosition(QTextCursor::PreviousBlock);
+  EXPECT_TRUE(viewport.region.contains(EditText2->cursorRect(end).center()));
+  EXPECT_GT(lineHeight, 0);
 }
 
 }  // namespace

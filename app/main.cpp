@@ -2,7 +2,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QString>
+#include <QTranslator>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,13 @@ int main(int argc, char** argv) {
   qInstallMessageHandler(toolkitHandler);
   for (const std::string& message : heldMessages) std::fprintf(stderr, "%s\n", message.c_str());
   heldMessages.clear();
+  // The toolkit's own texts (the folder dialog's among them) in the user's
+  // language; the program's own texts are the same in every language.
+  QTranslator toolkitTexts;
+  if (toolkitTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QApplication::installTranslator(&toolkitTexts);
+  }
   try {
     buildMainWindow();
   } catch (const std::exception& e) {

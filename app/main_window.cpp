@@ -13,6 +13,7 @@
 #include "app/carried_images.h"
 #include "app/forum_link.h"
 #include "app/log_pane.h"
+#include "app/log_scrollbar.h"
 #include "base/failure.h"
 #include "scan/detection_run.h"
 
@@ -32,17 +33,24 @@ QLabel* textLabel(const char* name, const char* text, int x, int y, int w, int h
 }
 
 // The separate scrollbar `sb` follows the pane's own (hidden) vertical
-// scrollbar, and moving `sb` moves the pane's view.
+// scrollbar, and moving `sb` moves the pane's view. The pane moves its own
+// scrollbar with that scrollbar's signals blocked when the keyboard or a
+// selection scrolls the view, but it reports every scroll of its view
+// through updateRequest (with the distance scrolled): `sb` follows that too.
 void linkScrollBar(QScrollBar* sb) {
   QScrollBar* inner = EditText2->verticalScrollBar();
-  auto follow = [sb, inner](int min, int max) {
+  auto follow = [sb, inner] {
     sb->setPageStep(inner->pageStep());
     sb->setSingleStep(inner->singleStep());
-    sb->setRange(min, max);
+    sb->setRange(inner->minimum(), inner->maximum());
+    sb->setValue(inner->value());
   };
-  follow(inner->minimum(), inner->maximum());
+  follow();
   QObject::connect(inner, &QScrollBar::rangeChanged, sb, follow);
   QObject::connect(inner, &QScrollBar::valueChanged, sb, &QScrollBar::setValue);
+  QObject::connect(EditText2, &QPlainTextEdit::updateRequest, sb, [follow](const QRect&, int dy) {
+    if (dy != 0) follow();
+  });
   QObject::connect(sb, &QScrollBar::valueChanged, inner, &QScrollBar::setValue);
 }
 
@@ -57,6 +65,7 @@ void buildMainWindow() {
   root = new QWidget;
   root->setObjectName(QStringLiteral("root"));
   root->setWindowTitle(QStringLiteral("Velquist-by Marrowen"));
+  root->setAccessibleName(root->windowTitle());
 
   // 2. The icon, written out and read back.
   writeCarriedImage("tb.ico");
@@ -77,10 +86,18 @@ void buildMainWindow() {
   img->setPixmap(photo);
 
   // 6. The controls.
-  textLabel("lab2", "日志:", 8, 220, 73, 27);
-  auto* sb = place(new QScrollBar(Qt::Vertical, root), "sb", 562, 251, 18, 200);
+  QLabel* lab2 = textLabel("lab2", "日志:", 8, 220, 73, 27);
+  auto* sb = place(new LogScrollBar(root), "sb", 562, 251, 18, 200);
   EditText2 = place(new QPlainTextEdit(root), "EditText2", 9, 251, 553, 200);
   EditText2->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // The program's lines are not edits of the user's: nothing is undone.
+  EditText2->setUndoRedoEnabled(false);
+  // Tab moves the focus on to the buttons; the pane is named by its label.
+  EditText2->setTabChangesFocus(true);
+  lab2->setBuddy(EditText2);
+  EditText2->setAccessibleName(lab2->text());
+  sb->setFocusPolicy(Qt::NoFocus);
+  sb->setAccessibleName(QStringLiteral("日志滚动条"));
   EditText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   EditText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   linkScrollBar(sb);

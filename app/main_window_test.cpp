@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +161,62 @@ TEST(Startup, ReplacesImagesAndFailsWhereItCannotWrite) {
   // Qt may warn about its runtime folder; our report is one line of its own.
   EXPECT_NE(report.find("velquist: cannot start: write image: tb.ico:"), std::string::npos)
       << report;
+}
+
+}  // namespace
+
+namespace {
+
+using KeyboardTest = WindowTest;
+
+QWidget* child(const char* name) {
+  return root->findChild<QWidget*>(QString::fromLatin1(name));
+}
+
+// Tab and Shift+Tab go round the pane and the two buttons; the pane stays
+// editable and gets no tab character; Space presses the focused button.
+TEST_F(KeyboardTest, TabMovesTheFocusAndSpacePressesTheButton) {
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  EditText2->setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::focusWidget(), EditText2.data());
+  const char* forward[] = {"Button1", "Button2", "EditText2", "Button1"};
+  for (const char* name : forward) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child(name)) << "Tab to " << name;
+  }
+  const char* backward[] = {"EditText2", "Button2", "Button1"};
+  for (const char* name : backward) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), child(name)) << "Shift+Tab to " << name;
+  }
+  EXPECT_EQ(EditText2->toPlainText().toStdString(), "");
+  EXPECT_FALSE(EditText2->isReadOnly());
+  EditText2->setFocus();
+  QTest::keyClicks(EditText2, "ok");
+  EXPECT_EQ(EditText2->toPlainText().toStdString(), "ok");
+
+  auto* button2 = static_cast<QPushButton*>(child("Button2"));
+  int pressed = 0;
+  QObject::connect(button2, &QPushButton::pressed, [&] { ++pressed; });
+  button2->setFocus();
+  QTest::keyClick(button2, Qt::Key_Space);
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(EditText2->toPlainText().toStdString(), "ok");
+}
+
+TEST_F(KeyboardTest, AccessibleNames) {
+  auto name = [](QObject* object) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
+    return a ? a->text(QAccessible::Name).toStdString() : std::string("<none>");
+  };
+  EXPECT_EQ(name(EditText2), "日志:");
+  EXPECT_EQ(static_cast<QLabel*>(child("lab2"))->buddy(), EditText2.data());
+  EXPECT_EQ(name(child("sb")), "日志滚动条");
+  EXPECT_EQ(name(root), "Velquist-by Marrowen");
+  EXPECT_EQ(name(child("Button1")), "点击检测");
+  EXPECT_EQ(name(child("Button2")), "前往论坛");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/log_pane.h"
+#include "app/run_indicator.h"
 #include "base/failure.h"
 #include "base/termination_signals.h"
 #include "scan/banner_line.h"
@@ -41,6 +42,7 @@ void InputPath() {
   } reset;
   const QString chosen = QFileDialog::getExistingDirectory(root);
   if (chosen.isEmpty()) return;
+  const RunIndicator busy;
   runDetection(QFile::encodeName(chosen).toStdString());
 }
 

@@ -1,0 +1,19 @@
+// Shows that a detection run is on: while it lives, the detect button
+// `Button1` is disabled and the busy cursor shows over the window. Both come
+// back when it goes, however the run ended; a button destroyed meanwhile
+// (the window was closed) is left alone.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class RunIndicator {
+ public:
+  RunIndicator();
+  ~RunIndicator();
+  RunIndicator(const RunIndicator&) = delete;
+  RunIndicator& operator=(const RunIndicator&) = delete;
+
+ private:
+  QPointer<QWidget> button_;
+};

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+# Helpers of the window's end-to-end test in a real X server:
+#   cursor             prints a digest of the pointer's current cursor image (XFixes)
+#   atspi-names        prints "role<TAB>name" of every object of the velquist
+#                      application on the AT-SPI bus, or exits 3 if there is no bus
+#   folder DIR N F     writes N small archives and one whose dex yields F findings
+import ctypes
+import hashlib
+import os
+import struct
+import sys
+import zipfile
+
+
+def cursor():
+    class Image(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short),
+                    ("width", ctypes.c_ushort), ("height", ctypes.c_ushort),
+                    ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                    ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                    ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    xfixes = ctypes.cdll.LoadLibrary("libXfixes.so.3")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(Image)
+    xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("no display")
+    image = xfixes.XFixesGetCursorImage(display).contents
+    pixels = ctypes.string_at(image.pixels, image.width * image.height * ctypes.sizeof(ctypes.c_ulong))
+    print(hashlib.sha1(pixels).hexdigest(), image.width, image.height)
+
+
+def atspi_names():
+    try:
+        import pyatspi
+        desktop = pyatspi.Registry.getDesktop(0)
+    except Exception as e:  # no bus, no registry
+        print(f"no AT-SPI bus: {e}", file=sys.stderr)
+        sys.exit(3)
+
+    def walk(node, depth=0):
+        if node is None or depth > 12:
+            return
+        print(f"{node.getRoleName()}\t{node.name}")
+        for i in range(node.childCount):
+            walk(node.getChildAtIndex(i), depth + 1)
+
+    for app in desktop:
+        if app is not None and app.name == "velquist":
+            walk(app)
+            return
+    sys.exit("velquist is not on the AT-SPI bus")
+
+
+def dex(strings):
+    strings = sorted(strings)
+    ids_off = 112
+    data_off = ids_off + 4 * len(strings)
+    ids, data = b"", b""
+    for s in strings:
+        ids += struct.pack("<I", data_off + len(data))
+        raw = s.encode()
+        data += bytes([len(raw)]) + raw + b"\0"  # lengths below 128
+    header = bytearray(112)
+    header[0:8] = b"dex\n035\0"
+    header[56:64] = struct.pack("<II", len(strings), ids_off)
+    return bytes(header) + ids + data
+
+
+def folder(path, archives, findings):
+    os.makedirs(path, exist_ok=True)
+    for i in range(archives):
+        with zipfile.ZipFile(os.path.join(path, f"app{i:03d}.zip"), "w") as z:
+            z.writestr("assets/readme.txt", "plain")
+    with zipfile.ZipFile(os.path.join(path, "big.apk"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("classes.dex", dex([f"Lcom/qyapp;{i:07d}" for i in range(findings)]))
+
+
+if __name__ == "__main__":
+    command = sys.argv[1]
+    if command == "cursor":
+        cursor()
+    elif command == "atspi-names":
+        atspi_names()
+    elif command == "folder":
+        folder(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# End-to-end test of the window's keyboard, scrollbar, screen-reader names,
+# language and run state, with the built program in a real X server (Xvfb +
+# openbox, on a private D-Bus session with the AT-SPI bus), operated with
+# xdotool as a person would:
+#  - AT-SPI names of the pane, sb, the window and the buttons;
+#  - Tab / Shift+Tab between the pane and the buttons, Space presses them;
+#  - under LANG=zh_CN.UTF-8 the folder dialog's title is Chinese;
+#  - during a run the busy cursor shows and 点击检测 is drawn disabled, and both
+#    come back when the run ends;
+#  - keys move the view, then a click on sb's down arrow moves it one line on
+#    from there;
+#  - closing the window during a run ends the program with status 0.
+# Usage: e2e_window_test.sh VELQUIST
+set -euo pipefail
+if [ -z "${VELQUIST_E2E_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
+  VELQUIST_E2E_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+here=$(cd "$(dirname "$0")" && pwd)
+velquist=$(realpath "$1")
+helpers="/usr/bin/python3 $here/e2e_window_helpers.py"
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
+  exit 1
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+
+exec 3<> "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+sleep 1
+
+mkdir -p "$tmp/bin" "$tmp/work"
+cat >"$tmp/bin/xdg-open" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$tmp/opened"
+STUB
+chmod +x "$tmp/bin/xdg-open"
+$helpers folder "$tmp/big" 0 20000
+$helpers folder "$tmp/small" 100 0
+rm "$tmp/small/big.apk"
+
+start() {
+  cd "$tmp/work"
+  PATH="$tmp/bin:$PATH" LANG=zh_CN.UTF-8 LC_ALL= LANGUAGE= QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+    "$velquist" >"$tmp/stdout" 2>"$tmp/stderr" &
+  app=$!
+  pids+=($app)
+  wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || fail "no window"
+  win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
+  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "not framed"
+  sleep 0.5
+  xdotool windowactivate --sync "$win" 2>/dev/null || true
+}
+dialog_window() { xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1; }
+choose_folder() {  # the open folder dialog: type the folder, Return
+  wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+    fail "no folder dialog"
+  dialog=$(dialog_window)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  dialog_title=$(xdotool getwindowname "$dialog")
+  if [ "${atspi:-}" = 1 ]; then
+    dialog_names=$($helpers atspi-names) || fail "AT-SPI with the dialog open"
+  fi
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$1"
+  xdotool key Return
+  wait_for 20 sh -c "! xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+    fail "the dialog stayed"
+}
+cursor_now() { $helpers cursor; }
+button1_look() { import -window root -crop "151x37+$((cx + 43))+$((cy + 472))" "$1"; }
+
+# Brings up the AT-SPI bus and registry before the program looks for them.
+$helpers atspi-names >/dev/null 2>&1 || true
+start
+read -r cx cy < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+
+# Screen-reader names through AT-SPI.
+set +e
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+  names=$($helpers atspi-names 2>"$tmp/atspi.err")
+  rc=$?
+  [ $rc = 1 ] || break
+  sleep 0.5
+done
+set -e
+if [ $rc = 3 ]; then
+  echo "SKIP: AT-SPI names: $(cat "$tmp/atspi.err")"
+else
+  atspi=1
+  [ $rc = 0 ] || fail "AT-SPI: $(cat "$tmp/atspi.err")"
+  for want in $'filler\tVelquist-by Marrowen' $'text\t日志:' $'scroll bar\t日志滚动条' \
+    $'push button\t点击检测' $'push button\t前往论坛'; do
+    grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
+  done
+fi
+
+# The keyboard: into the pane, Tab twice to 前往论坛, Space presses it.
+xdotool mousemove --window "$win" 200 300 click 1
+sleep 0.2
+xdotool key Tab Tab space
+wait_for 10 test -s "$tmp/opened" || fail "Tab, Tab, Space did not press 前往论坛"
+# Shift+Tab back to 点击检测, Space opens the folder dialog.
+xdotool mousemove --window "$win" 250 330
+sleep 0.3
+idle_cursor=$(cursor_now)
+button1_look "$tmp/button-idle.png"
+xdotool key shift+Tab space
+choose_folder "$tmp/big"
+printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
+[ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
+if [ "${atspi:-}" = 1 ]; then
+  for want in $'push button\t取消' $'label\t文件类型：'; do
+    grep -qxF "$want" <<<"$dialog_names" || { echo "$dialog_names" >&2; fail "dialog: no '$want'"; }
+  done
+fi
+
+# The run: busy cursor over the window, 点击检测 disabled; both back at its end.
+wait_for 10 sh -c "[ \"\$($helpers cursor)\" != '$idle_cursor' ]" || fail "no busy cursor"
+button1_look "$tmp/button-busy.png"
+wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the cursor stayed busy"
+sleep 0.3
+button1_look "$tmp/button-after.png"
+cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png" rgb:-) ||
+  fail "点击检测 looks different after the run"
+! cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-busy.png" rgb:-) ||
+  fail "点击检测 did not look disabled during the run"
+[ -e "$tmp/big/big.zip" ] || fail "the run did not happen"
+
+# A second run below it: a hundred archives of four lines each.
+xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+choose_folder "$tmp/small"
+xdotool mousemove --window "$win" 250 330
+wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the second run did not end"
+sleep 0.3
+
+xdotool mousemove --window "$win" 200 300 click 1
+xdotool key --clearmodifiers ctrl+a ctrl+c
+sleep 0.3
+xclip -o -selection clipboard >"$tmp/log"
+! grep -qP '\t' "$tmp/log" || fail "a tab character in the log"
+[ "$(grep -c 'dex文件中发现本地弹窗配置' "$tmp/log")" = 20000 ] || fail "findings: $(grep -c 'dex文件中发现本地弹窗配置' "$tmp/log")"
+
+# The four lines at the top of the view, and their line number in the log.
+top_line() {
+  xdotool mousemove --window "$win" 40 $((251 + 8)) click 1
+  xdotool key --clearmodifiers Home shift+Down shift+Down shift+Down shift+End ctrl+c
+  sleep 0.3
+  xclip -o -selection clipboard >"$tmp/chunk"
+  /usr/bin/python3 - "$tmp/log" "$tmp/chunk" <<'PY'
+import sys
+log = open(sys.argv[1], encoding="utf-8").read().split("\n")
+chunk = open(sys.argv[2], encoding="utf-8").read().split("\n")
+at = [i for i in range(len(log)) if log[i:i + len(chunk)] == chunk]
+print(at[0] if len(at) == 1 else f"ambiguous:{len(at)}")
+PY
+}
+# Keys move the view (the text cursor with it), then a click on the arrow.
+xdotool mousemove --window "$win" 200 300 click 1
+xdotool key --clearmodifiers ctrl+End Prior Prior Prior
+sleep 0.3
+after_keys=$(top_line)
+[[ "$after_keys" =~ ^[0-9]+$ ]] || fail "top of the view after the keys: $after_keys"
+xdotool mousemove --window "$win" $((562 + 9)) $((251 + 200 - 6)) click 1
+sleep 0.3
+after_click=$(top_line)
+[ "$after_click" = $((after_keys + 1)) ] ||
+  fail "the view's top went from line $after_keys to $after_click on a click of sb's arrow"
+
+# Closing the window during a run ends the program with status 0.
+xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+choose_folder "$tmp/big"
+xdotool mousemove --window "$win" 250 330
+wait_for 10 sh -c "[ \"\$($helpers cursor)\" != '$idle_cursor' ]" || fail "no busy cursor"
+xdotool windowactivate --sync "$win" 2>/dev/null || true
+xdotool key --clearmodifiers alt+F4
+wait_for 20 sh -c "! kill -0 $app" || fail "the program did not end"
+wait "$app" || fail "exit status $?"
+echo "window end-to-end test passed"
