@@ -24,14 +24,21 @@ constexpr size_t kMaxCommentSize = 0xFFFF;
 constexpr uint16_t kUtf8NameFlag = 1 << 11;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 
-// Position of the end-of-central-directory record: the last signature found
-// scanning back from the end over at most the largest archive comment.
+// Position of the end-of-central-directory record. Of the signatures within
+// the largest comment's reach of the end, the end record is the last one
+// whose comment length ends exactly at the end of the file; where none does,
+// the last signature. A fake record inside a comment thus can't hide the
+// archive's own.
 size_t findEndRecord(const uint8_t* data, size_t size, const std::string& path) {
   if (size < kEndSize) fail(kStep, path, "not a ZIP archive (no end-of-central-directory record)");
   const size_t lowest = size - kEndSize > kMaxCommentSize ? size - kEndSize - kMaxCommentSize : 0;
+  size_t lastSignature = SIZE_MAX;
   for (size_t pos = size - kEndSize + 1; pos-- > lowest;) {
-    if (data[pos] == 0x50 && readLe32(data + pos) == kEndSignature) return pos;
+    if (data[pos] != 0x50 || readLe32(data + pos) != kEndSignature) continue;
+    if (pos + kEndSize + readLe16(data + pos + 20) == size) return pos;
+    if (lastSignature == SIZE_MAX) lastSignature = pos;
   }
+  if (lastSignature != SIZE_MAX) return lastSignature;
   fail(kStep, path, "not a ZIP archive (no end-of-central-directory record)");
 }
 
@@ -63,15 +70,16 @@ void applyZip64Extra(ZipEntry& entry, const uint8_t* extra, const uint8_t* extra
 }
 
 std::string decodeName(const uint8_t* p, size_t length, uint16_t flags, const std::string& path) {
-  const std::string_view raw(reinterpret_cast<const char*>(p), length);
+  // A name ends at its first zero byte; only the bytes before it are decoded.
+  std::string_view raw(reinterpret_cast<const char*>(p), length);
+  raw = raw.substr(0, raw.find('\0'));
   std::string name;
   if (flags & kUtf8NameFlag) {
-    if (!isStrictUtf8(p, p + length)) fail(kStep, path, "entry name is not valid UTF-8");
+    if (!isStrictUtf8(p, p + raw.size())) fail(kStep, path, "entry name is not valid UTF-8");
     name.assign(raw);
   } else {
     name = cp437ToUtf8(raw);
   }
-  if (const size_t nul = name.find('\0'); nul != std::string::npos) name.resize(nul);
   std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
@@ -90,16 +98,23 @@ void ZipArchive::readCentralDirectory() {
   const size_t endPos = findEndRecord(data, size, path);
   uint64_t cdSize = readLe32(data + endPos + 12);
   uint64_t cdOffset = readLe32(data + endPos + 16);
+  // The count of records: the 16-bit count wraps past 65,535 in archives
+  // written without ZIP64 records, so only its low 16 bits are compared.
+  uint64_t count = readLe16(data + endPos + 10);
+  uint64_t countMask = 0xFFFF;
   size_t cdEnd = endPos;
 
   // A ZIP64 locator right before the end record points to the ZIP64 end
-  // record, whose central-directory size and offset take precedence.
+  // record, whose count and central-directory size and offset take
+  // precedence.
   if (endPos >= kEnd64LocatorSize &&
       readLe32(data + endPos - kEnd64LocatorSize) == kEnd64LocatorSignature) {
     const uint64_t end64Pos = readLe64(data + endPos - kEnd64LocatorSize + 8);
     if (end64Pos <= endPos - kEnd64LocatorSize &&
         endPos - kEnd64LocatorSize - end64Pos >= kEnd64Size &&
         readLe32(data + end64Pos) == kEnd64Signature) {
+      count = readLe64(data + end64Pos + 32);
+      countMask = UINT64_MAX;
       cdSize = readLe64(data + end64Pos + 40);
       cdOffset = readLe64(data + end64Pos + 48);
       cdEnd = static_cast<size_t>(end64Pos);
@@ -147,5 +162,10 @@ void ZipArchive::readCentralDirectory() {
     }
     entries_.push_back(std::move(entry));
     p += kCentralSize + nameLength + extraLength + commentLength;
+  }
+  if ((entries_.size() & countMask) != count) {
+    fail(kStep, path,
+         "damaged central directory (the end record counts " + std::to_string(count) +
+             " records, it holds " + std::to_string(entries_.size()) + ")");
   }
 }

@@ -85,9 +85,11 @@ TEST_F(ZipReaderTest, NameDecoding) {
   ZipFixtureEntry utf8{"\xE4\xB8\xAD.dex", "x", 8, 1 << 11};
   ZipFixtureEntry nul{std::string("classes.dex\0junk", 16), "x"};
   ZipFixtureEntry backslash{"assets\\url", "x"};
-  EXPECT_EQ(names({cp437, utf8, nul, backslash}),
+  // With the flag too, the bytes after the first zero are not part of the name.
+  ZipFixtureEntry utf8Nul{std::string("classes.dex\0\xFF\xFE", 14), "x", 8, 1 << 11};
+  EXPECT_EQ(names({cp437, utf8, nul, backslash, utf8Nul}),
             (std::vector<std::string>{"caf\xC3\xA9.txt", "\xE4\xB8\xAD.dex", "classes.dex",
-                                      "assets/url"}));
+                                      "assets/url", "classes.dex"}));
   // Without the flag the same bytes are code page 437.
   EXPECT_EQ(names({{"\xE4\xB8\xAD", "x"}}),
             (std::vector<std::string>{"\xCE\xA3\xE2\x95\x95\xC2\xA1"}));
@@ -238,11 +240,81 @@ TEST_F(ZipReaderTest, CommentPrependedDataAndZip64) {
 TEST_F(ZipReaderTest, MoreThan65535Entries) {
   std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 70000; ++i) entries.push_back({"f" + std::to_string(i), "", 0});
-  ZipFixtureOptions zip64;
-  zip64.zip64End = true;
-  const ZipArchive archive(write(buildZip(entries, zip64)));
-  ASSERT_EQ(archive.entries().size(), 70000u);
-  EXPECT_EQ(archive.entries().back().name, "f69999");
+  // With a ZIP64 end record, and without one: the 16-bit count has wrapped.
+  for (bool withZip64 : {true, false}) {
+    ZipFixtureOptions options;
+    options.zip64End = withZip64;
+    const ZipArchive archive(write(buildZip(entries, options)));
+    ASSERT_EQ(archive.entries().size(), 70000u) << withZip64;
+    EXPECT_EQ(archive.entries().back().name, "f69999");
+  }
+}
+
+TEST_F(ZipReaderTest, TheEndRecordsCountMustMatchItsCentralDirectory) {
+  const std::vector<ZipFixtureEntry> two = {{"a.txt", "1"}, {"classes.dex", "2"}};
+  struct Case {
+    const char* what;
+    bool zip64;
+    uint64_t stated;
+    bool opens;
+  } cases[] = {
+      {"16-bit count right", false, 2, true},
+      {"16-bit count one too many", false, 3, false},
+      {"16-bit count one too few", false, 1, false},
+      {"16-bit count zero", false, 0, false},
+      {"ZIP64 count right", true, 2, true},
+      {"ZIP64 count one too many", true, 3, false},
+      {"ZIP64 count is not taken modulo 65,536", true, 2 + 65536, false},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.zip64End = c.zip64;
+    options.statedCount = c.stated;
+    const std::string message = openFailure(buildZip(two, options));
+    if (c.opens) {
+      EXPECT_EQ(message, "") << c.what;
+    } else {
+      EXPECT_NE(message.find("damaged central directory"), std::string::npos)
+          << c.what << ": " << message;
+    }
+  }
+}
+
+// An end record, as it stands at the end of an archive: no central directory
+// and a comment of `commentLength` bytes.
+std::string emptyEndRecord(uint16_t commentLength) {
+  std::string end = "PK\x05\x06";
+  end += std::string(16, '\0');
+  end += static_cast<char>(commentLength & 0xFF);
+  end += static_cast<char>(commentLength >> 8);
+  return end;
+}
+
+TEST_F(ZipReaderTest, TheEndRecordIsTheOneWhoseCommentReachesTheEndOfTheFile) {
+  const std::vector<ZipFixtureEntry> two = {{"assets/url", "u"}, {"classes.dex", sample()}};
+  struct Case {
+    const char* what;
+    std::string comment;
+    size_t cut;  // bytes cut off the end of the archive
+    size_t entries;
+  } cases[] = {
+      {"a fake empty end record inside the comment", emptyEndRecord(0) + "and more comment", 0, 2},
+      {"a fake whose comment length runs past the end", emptyEndRecord(500) + "x", 0, 2},
+      {"a fake whose comment ends exactly at the end of the file is the last such",
+       emptyEndRecord(4) + "tail", 0, 0},
+      {"none reaches the end of the file: the last signature", "comment cut short", 3, 2},
+      {"none reaches it, a fake is the last signature", emptyEndRecord(0) + "cut short", 3, 0},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.comment = c.comment;
+    const std::string bytes = buildZip(two, options);
+    const ZipArchive archive(write(bytes.substr(0, bytes.size() - c.cut)));
+    ASSERT_EQ(archive.entries().size(), c.entries) << c.what;
+    if (c.entries == 2) {
+      EXPECT_EQ(unpacked(archive, 1), sample()) << c.what;
+    }
+  }
 }
 
 // Archives written by Info-ZIP's zip, read back as unzip reads them.
