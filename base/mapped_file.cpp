@@ -6,8 +6,9 @@
 #include <sys/stat.h>
 
 #include "base/failure.h"
+#include "base/vanished_pages.h"
 
-MappedFile::MappedFile(const std::string& path, const char* step) : path_(path) {
+MappedFile::MappedFile(const std::string& path, const char* step) : path_(path), step_(step) {
   // Non-blocking, so that a FIFO in a file's place can't hang the open.
   fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (!fd_.valid()) failErrno(step, path);
@@ -23,8 +24,15 @@ MappedFile::MappedFile(const std::string& path, const char* step) : path_(path) 
     failErrno(step, path);
   }
   data_ = static_cast<const uint8_t*>(mapping_);
+  guardSlot_ = guardMapping(mapping_, size_);
 }
 
 MappedFile::~MappedFile() {
+  unguardMapping(guardSlot_);
   if (mapping_ != nullptr) ::munmap(mapping_, size_);
+}
+
+void MappedFile::requireIntact() const {
+  if (mappingVanished(guardSlot_))
+    fail(step_, path_, "the file changed or went away while it was read");
 }

@@ -1,0 +1,93 @@
+// The SIGBUS handler and the table of guarded mappings. The table is a fixed
+// array that the handler reads without locks or allocation: a slot is filled
+// before it is marked in use, and marked free before its mapping goes.
+#include "base/vanished_pages.h"
+
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace {
+
+struct Slot {
+  std::atomic<bool> inUse{false};
+  uintptr_t begin = 0;
+  size_t length = 0;
+  std::atomic<bool> vanished{false};
+};
+
+// The program maps the archive under inspection and one dex file at a time.
+constexpr int kSlots = 16;
+Slot slots[kSlots];
+struct sigaction previous {};
+bool installed = false;
+
+// Replaces the pages from the faulting one to the end of its mapping by
+// anonymous zero pages: a file cut short loses its whole tail at once.
+bool zeroFillFrom(const Slot& slot, uintptr_t address) {
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = address & ~(page - 1);
+  const uintptr_t end = (slot.begin + slot.length + page - 1) & ~(page - 1);
+  void* const placed = ::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+  return placed != MAP_FAILED;
+}
+
+void onSigbus(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (Slot& slot : slots) {
+    if (!slot.inUse.load(std::memory_order_acquire)) continue;
+    if (address < slot.begin || address - slot.begin >= slot.length) continue;
+    if (zeroFillFrom(slot, address)) {
+      slot.vanished.store(true, std::memory_order_release);
+      return;  // the read is retried and sees zeros
+    }
+    break;
+  }
+  // Not one of ours: what would have happened without this handler.
+  if (previous.sa_flags & SA_SIGINFO) {
+    previous.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+    previous.sa_handler(signal);
+    return;
+  }
+  ::signal(signal, SIG_DFL);  // the retried read faults again and ends the program
+}
+
+void install() {
+  if (installed) return;
+  struct sigaction action {};
+  action.sa_sigaction = onSigbus;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGBUS, &action, &previous) == 0) installed = true;
+}
+
+}  // namespace
+
+int guardMapping(void* begin, size_t length) {
+  install();
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = slots[i];
+    if (slot.inUse.load(std::memory_order_relaxed)) continue;
+    slot.begin = reinterpret_cast<uintptr_t>(begin);
+    slot.length = length;
+    slot.vanished.store(false, std::memory_order_relaxed);
+    slot.inUse.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void unguardMapping(int slot) {
+  if (slot >= 0) slots[slot].inUse.store(false, std::memory_order_release);
+}
+
+bool mappingVanished(int slot) {
+  return slot >= 0 && slots[slot].vanished.load(std::memory_order_acquire);
+}

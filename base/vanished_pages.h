@@ -1,0 +1,20 @@
+// The SIGBUS guard of mapped files. A mapping registered here whose pages
+// the file stops backing (it was cut short, or its storage went away) gets
+// zero pages in their place when they are touched, and a flag is raised for
+// it; the faulting read then goes on and sees zeros. A SIGBUS outside every
+// registered mapping goes to the handler that was there before, or kills the
+// program as it always would.
+#pragma once
+
+#include <cstddef>
+
+// Registers [begin, begin + length) and returns its slot, or -1 when every
+// slot is taken (the mapping is then unguarded). Installs the handler on
+// first use.
+int guardMapping(void* begin, size_t length);
+
+// Unregisters the slot (before the mapping is unmapped).
+void unguardMapping(int slot);
+
+// True once a page of the slot's mapping has vanished.
+bool mappingVanished(int slot);
