@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 
 #include "app/log_pane.h"
 #include "base/failure.h"
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/temp_dir.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -66,11 +68,55 @@ TEST(ReNameDex, SixCharactersOfFifteenThenDex) {
 TEST(CreateNewFile, NeverReplacesOrFollowsALink) {
   TempDir dir;
   writeBytes(dir.file("taken.dex"), "user's");
-  EXPECT_THROW(createNewFile(dir.file("taken.dex")), Failure);
+  EXPECT_FALSE(createNewFile(dir.file("taken.dex")).valid());
   EXPECT_EQ(readBytes(dir.file("taken.dex")), "user's");
   ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link.dex").c_str()), 0);
-  EXPECT_THROW(createNewFile(dir.file("link.dex")), Failure);
+  EXPECT_FALSE(createNewFile(dir.file("link.dex")).valid());
   EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+  // Other failures than a taken name throw.
+  EXPECT_THROW(createNewFile(dir.file("no-such-folder/a.dex")), Failure);
+  EXPECT_TRUE(createNewFile(dir.file("free.dex")).valid());
+  EXPECT_EQ(readBytes(dir.file("free.dex")), "");
+}
+
+// A scratch name that is taken is drawn again, up to 100 draws in all; the
+// files that hold the taken names are never touched nor put on the list.
+TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
+  const std::string dex = buildDex({"La;"}).bytes;
+  for (size_t takenCount : {1, 2, 99, 100}) {
+    TempDir dir;
+    writeBytes(dir.file("app.zip"), buildZip({{"classes.dex", dex}}));
+    const ZipArchive archive(dir.file("app.zip"));
+    // The names the source draws next, the first `takenCount` of them taken.
+    scratchNameSource().seed(42);
+    std::vector<std::string> drawn;
+    for (int i = 0; i < 101; ++i) drawn.push_back(reNameDex(dir.path()));
+    ASSERT_EQ(std::set<std::string>(drawn.begin(), drawn.end()).size(), drawn.size());
+    for (size_t i = 0; i < takenCount; ++i) writeBytes(drawn[i], "user's " + std::to_string(i));
+    const auto before = folderContents(dir.path());
+    scratchNameSource().seed(42);
+    ScratchList scratch;
+    if (takenCount < 100) {
+      extractDex(archive, dir.path(), scratch);
+      EXPECT_EQ(scratch, std::vector<std::string>{drawn[takenCount]}) << takenCount;
+      EXPECT_EQ(readBytes(drawn[takenCount]), dex);
+    } else {
+      try {
+        extractDex(archive, dir.path(), scratch);
+        ADD_FAILURE() << "a hundred taken names did not fail";
+      } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("create scratch dex file: " + drawn[99]),
+                  std::string::npos)
+            << f.what();
+        EXPECT_NE(std::string(f.what()).find("File exists"), std::string::npos) << f.what();
+      }
+      EXPECT_TRUE(scratch.empty());
+      EXPECT_FALSE(std::filesystem::exists(drawn[100]));
+    }
+    auto after = folderContents(dir.path());
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
+    EXPECT_EQ(after.size(), before.size() + (takenCount < 100 ? 1 : 0));
+  }
 }
 
 class CheckAssetsTest : public WindowTest {
