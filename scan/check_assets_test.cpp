@@ -1,15 +1,18 @@
 #include "scan/check_assets.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "app/log_pane.h"
 #include "base/failure.h"
+#include "base/unique_fd.h"
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
@@ -201,6 +204,33 @@ TEST_F(CheckAssetsTest, DamagedDexEntriesEndTheInspectionBeforeTheVerdict) {
     archive("fine.zip", {{"assets/url", "u"}, other});
     EXPECT_EQ(inspect("fine.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
   }
+}
+
+// Another program cuts the archive short as soon as the first scratch file
+// appears, while its entry is being unpacked: the inspection fails, saying
+// the archive changed, with the scratch file on the list for the clean-up.
+TEST_F(CheckAssetsTest, AnArchiveCutShortWhileItsDexIsUnpackedFails) {
+  const std::string zeros(300 << 20, '\0');
+  writeBytes(scanDir.file("app.zip"), buildZip({{"assets/url", "u"}, {"classes.dex", zeros}}));
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const UniqueFd watchFd(watch);
+  ASSERT_GE(::inotify_add_watch(watch, scanDir.path().c_str(), IN_CREATE), 0);
+  std::thread cutter([&] {
+    alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+    if (::read(watch, event, sizeof event) > 0) {
+      EXPECT_EQ(::truncate(scanDir.file("app.zip").c_str(), 4096), 0);
+    }
+  });
+  const std::string outcome = inspect("app.zip");
+  cutter.join();
+  EXPECT_NE(outcome.find("FAILED: open archive: " + scanDir.file("app.zip") +
+                         ": the file changed or went away while it was read"),
+            std::string::npos)
+      << outcome;
+  EXPECT_EQ(scratch.size(), 1u);
+  DeleDex(scratch);
+  EXPECT_EQ(folderContents(scanDir.path()).size(), 1u);
 }
 
 TEST_F(CheckAssetsTest, NotAnArchive) {

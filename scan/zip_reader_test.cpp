@@ -317,6 +317,86 @@ TEST_F(ZipReaderTest, TheEndRecordIsTheOneWhoseCommentReachesTheEndOfTheFile) {
   }
 }
 
+// Data that compresses as a dex file does, not only runs of one byte.
+std::string dexLike(size_t size) {
+  std::string out;
+  out.reserve(size);
+  uint32_t x = 12345;
+  while (out.size() < size) {
+    x = x * 1103515245 + 12345;
+    out += "Lcom/example/p" + std::to_string(x % 3000) + "/Class;";
+    out += static_cast<char>(x >> 24);
+  }
+  out.resize(size);
+  return out;
+}
+
+// Another program cuts the archive short after it was opened: unpacking
+// then fails, saying that the file changed, whatever the method and
+// whether the entry's data or its local header went.
+TEST_F(ZipReaderTest, AnArchiveCutShortAfterOpeningFailsSayingItChanged) {
+  const std::string data = dexLike(512 << 10);
+  struct Case {
+    const char* what;
+    std::vector<ZipFixtureEntry> entries;
+    size_t index;
+  };
+  std::vector<Case> cases;
+  for (uint16_t method : {0, 8, 12, 14}) {
+    cases.push_back({"entry data cut", {{"classes.dex", data, method}}, 0});
+    cases.push_back(
+        {"local header gone", {{"classes.dex", data, method}, {"classes2.dex", "x", method}}, 1});
+  }
+  // Beyond the size inflated whole.
+  cases.push_back({"streamed entry data cut", {{"classes.dex", dexLike(8 << 20)}}, 0});
+  for (const Case& c : cases) {
+    const std::string path = write(buildZip(c.entries));
+    const ZipArchive archive(path);
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    std::string message = "no failure";
+    try {
+      unpacked(archive, c.index);
+    } catch (const Failure& f) {
+      message = f.what();
+    }
+    EXPECT_NE(message.find(path + ": the file changed or went away while it was read"),
+              std::string::npos)
+        << c.what << " (method " << c.entries[0].method << "): " << message;
+  }
+}
+
+// Compressed data that the central record states shorter than it is: the
+// codec runs out of input before its stream ends.
+TEST_F(ZipReaderTest, CompressedDataCutShortFails) {
+  struct Case {
+    const char* what;
+    ZipFixtureEntry entry;
+    const char* message;
+  } cases[] = {
+      {"deflate, inflated whole", {"c.dex", dexLike(1 << 20), 8}, "damaged deflate data"},
+      {"deflate, streamed", {"c.dex", dexLike(6 << 20), 8}, "deflate data ends early"},
+      {"bzip2", {"c.dex", dexLike(1 << 20), 12}, "bzip2 data ends early"},
+      {"LZMA", {"c.dex", dexLike(1 << 20), 14}, "LZMA data ends early"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = buildZip({c.entry});
+    const size_t sizeField = bytes.find("PK\x01\x02") + 20;
+    uint32_t compressed = 0;
+    for (int i = 3; i >= 0; --i)
+      compressed = compressed << 8 | static_cast<uint8_t>(bytes[sizeField + i]);
+    compressed /= 2;
+    for (int i = 0; i < 4; ++i) bytes[sizeField + i] = static_cast<char>(compressed >> (8 * i));
+    const ZipArchive archive(write(bytes));
+    std::string message = "no failure";
+    try {
+      unpacked(archive, 0);
+    } catch (const Failure& f) {
+      message = f.what();
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
+}
+
 // Archives written by Info-ZIP's zip, read back as unzip reads them.
 TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
   std::vector<std::string> archives;
