@@ -48,6 +48,8 @@ struct Output {
   const std::string& what;  // "archive (entry)", for failures about the data
 };
 
+// ISA-L's CRC-32 measured a little faster than libdeflate's on the same
+// buffers; both compute the ZIP (reflected IEEE) CRC.
 uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
   return crc32_gzip_refl(crc, p, n);
 }
@@ -193,7 +195,7 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
   }
   if (result != LIBDEFLATE_SUCCESS) failData(out, "damaged deflate data");
   writeAll(out, buffer.get(), static_cast<size_t>(size));
-  checkCrc(out, libdeflate_crc32(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
+  checkCrc(out, crc32Of(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
 }
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
