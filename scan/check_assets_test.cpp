@@ -122,6 +122,26 @@ TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
   }
 }
 
+// An archive of 5,000 dex entries: among that many draws some name comes up
+// twice, and the run's own earlier scratch file is then drawn around.
+TEST(ExtractDex, FiveThousandDexEntriesGetFiveThousandScratchFiles) {
+  TempDir dir;
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 5000; ++i) entries.push_back({"c" + std::to_string(i) + ".dex", "", 0});
+  writeBytes(dir.file("app.zip"), buildZip(entries));
+  const ZipArchive archive(dir.file("app.zip"));
+  scratchNameSource().seed(5000);
+  std::set<std::string> drawn;
+  for (int i = 0; i < 5000; ++i) drawn.insert(reNameDex(dir.path()));
+  ASSERT_LT(drawn.size(), 5000u);  // this seed does draw a name twice
+  scratchNameSource().seed(5000);
+  ScratchList scratch;
+  extractDex(archive, dir.path(), scratch);
+  EXPECT_EQ(scratch.size(), 5000u);
+  EXPECT_EQ(std::set<std::string>(scratch.begin(), scratch.end()).size(), 5000u);
+  EXPECT_EQ(folderContents(dir.path()).size(), 5001u);
+}
+
 class CheckAssetsTest : public WindowTest {
  protected:
   void archive(const std::string& name, const std::vector<ZipFixtureEntry>& entries) {
