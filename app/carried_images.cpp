@@ -1,7 +1,13 @@
 // Writing the carried images out.
 #include "app/carried_images.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
+#include <cerrno>
+#include <string>
+#include <utility>
 
 #include "base/failure.h"
 
@@ -20,13 +26,35 @@ QByteArray carriedImage(const char* name) {
 
 void writeCarriedImage(const char* name) {
   const QByteArray bytes = carriedImage(name);
-  QFile file(QString::fromUtf8(name));
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() ||
-      !file.flush()) {
-    fail("write image", name, file.errorString().toStdString());
+  // A temporary file of a name no other entry has, renamed over the old
+  // file once it holds every byte: a write that fails leaves the old file.
+  struct Temporary {
+    std::string path;
+    int fd = -1;
+    bool renamed = false;
+    ~Temporary() {
+      if (fd >= 0) ::close(fd);
+      if (!renamed && !path.empty()) ::unlink(path.c_str());
+    }
+  } temporary;
+  for (int attempt = 0; temporary.fd < 0; ++attempt) {
+    const std::string path = "." + std::string(name) + "." + std::to_string(::getpid()) + "." +
+                             std::to_string(attempt) + ".tmp";
+    temporary.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (temporary.fd >= 0)
+      temporary.path = path;
+    else if (errno != EEXIST || attempt == 99)
+      failErrno("write image", name);
   }
-  file.close();
-  if (file.error() != QFileDevice::NoError) {
-    fail("write image", name, file.errorString().toStdString());
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(temporary.fd, bytes.constData() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failErrno("write image", name);
+    if (n == 0) fail("write image", name, "nothing written");
+    done += n;
   }
+  const int closed = ::close(std::exchange(temporary.fd, -1));
+  if (closed != 0) failErrno("write image", name);
+  if (::rename(temporary.path.c_str(), name) != 0) failErrno("write image", name);
+  temporary.renamed = true;
 }

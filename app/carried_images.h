@@ -9,6 +9,7 @@
 QByteArray carriedImage(const char* name);
 
 // Writes the carried image `name` unchanged into the current working
-// directory (create, or replace an existing file); throws a Failure when
-// that can't be done.
+// directory (create, or replace an existing file): into a new temporary file
+// there, which is then renamed over `name`. Throws a Failure when that can't
+// be done; the old file is then as it was and the temporary file is gone.
 void writeCarriedImage(const char* name);

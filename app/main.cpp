@@ -1,17 +1,67 @@
 // velquist: start-up and the event loop.
+#include <unistd.h>
+
 #include <QApplication>
+#include <QString>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/log_pane.h"
 #include "app/main_window.h"
+
+namespace {
+
+// The toolkit's messages while the application object is made. A fatal one
+// there means that no window system could be reached: it becomes the
+// program's one-line report. The others are shown once that has worked.
+std::vector<std::string> heldMessages;
+
+// The report, made before it may be needed: the signal handler below can
+// only write bytes that are ready.
+std::string noDisplayReport() {
+  const char* display = std::getenv("DISPLAY");
+  const std::string where = display != nullptr && *display != '\0'
+                                ? std::string("the display ") + display + " does not answer"
+                                : std::string("DISPLAY is not set");
+  return "velquist: cannot start: no display could be opened (" + where + ")\n";
+}
+std::string report;
+
+[[noreturn]] void noDisplay() {
+  ::write(STDERR_FILENO, report.data(), report.size());
+  ::_exit(1);
+}
+
+void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtFatalMsg) noDisplay();
+  heldMessages.push_back(qFormatLogMessage(type, context, text).toStdString());
+}
+
+// A window system that takes the connection but never answers would keep
+// the program waiting for ever; making the application object takes well
+// under a second otherwise.
+constexpr unsigned kSecondsToReachTheDisplay = 10;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // A scratch file that hits the file-size limit fails its write instead of
   // killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  report = noDisplayReport();
+  const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
+  std::signal(SIGALRM, [](int) { noDisplay(); });
+  ::alarm(kSecondsToReachTheDisplay);
   QApplication app(argc, argv);
+  ::alarm(0);
+  std::signal(SIGALRM, SIG_DFL);
+  qInstallMessageHandler(toolkitHandler);
+  for (const std::string& message : heldMessages) std::fprintf(stderr, "%s\n", message.c_str());
+  heldMessages.clear();
   try {
     buildMainWindow();
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
+#include "base/termination_signals.h"
 #include "dex/string_table_reader.h"
 #include "scan/asset_markers.h"
 #include "scan/extension_rule.h"
@@ -65,8 +66,14 @@ void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchLis
   for (const ZipEntry& entry : entries) {
     if (!isDexEntryName(entry.name)) continue;
     std::string path;
-    const UniqueFd file = createScratchFile(wjpath, path);
-    scratch.push_back(path);
+    UniqueFd file;
+    {
+      // A termination signal can't fall between the creation and the entry
+      // on the list, where it would leave the file behind.
+      const TerminationSignalsHeld held;
+      file = createScratchFile(wjpath, path);
+      scratch.push_back(path);
+    }
     archive.unpack(*lastOfName.at(entry.name), file.get(), path);
   }
 }

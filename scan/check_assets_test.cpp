@@ -101,7 +101,8 @@ TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
     ScratchList scratch;
     if (takenCount < 100) {
       extractDex(archive, dir.path(), scratch);
-      EXPECT_EQ(scratch, std::vector<std::string>{drawn[takenCount]}) << takenCount;
+      ASSERT_EQ(scratch.size(), 1u) << takenCount;
+      EXPECT_EQ(scratch[0], drawn[takenCount]) << takenCount;
       EXPECT_EQ(readBytes(drawn[takenCount]), dex);
     } else {
       try {

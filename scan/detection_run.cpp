@@ -11,8 +11,9 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
-#include "scan/check_assets.h"
+#include "base/termination_signals.h"
 #include "scan/banner_line.h"
+#include "scan/check_assets.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
 
@@ -23,8 +24,11 @@ bool runInProgress = false;
 // After a failure: one more attempt at each scratch file, then the list is
 // emptied whatever the outcome.
 void removeScratchQuietly(ScratchList& scratch) {
-  for (const std::string& path : scratch) ::unlink(path.c_str());
-  scratch.clear();
+  while (!scratch.empty()) {
+    const TerminationSignalsHeld held;  // a signal now removes only what is still there
+    ::unlink(scratch.front().c_str());
+    scratch.pop_front();
+  }
 }
 
 }  // namespace
@@ -42,6 +46,7 @@ void InputPath() {
 
 void runDetection(const std::string& wjpath) {
   ScratchList scratch;
+  const RemoveScratchOnTermination onSignal(scratch);
   try {
     CheckZip(wjpath);
     Traverse(wjpath, scratch);
@@ -72,8 +77,10 @@ void Traverse(const std::string& wjpath, ScratchList& scratch) {
 
 void DeleDex(ScratchList& scratch) {
   while (!scratch.empty()) {
+    // Removed and taken off the list in one step, as a signal handler sees it.
+    const TerminationSignalsHeld held;
     const std::string& path = scratch.front();
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno("delete scratch dex file", path);
-    scratch.erase(scratch.begin());
+    scratch.pop_front();
   }
 }

@@ -8,10 +8,12 @@
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
 #include "app/log_pane.h"
+#include "base/failure.h"
 #include "scan/banner_line.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
@@ -177,6 +179,47 @@ TEST_F(DetectionRunTest, AFullDiskEndsTheRunWithoutLeftovers) {
     EXPECT_EQ(logText(), bannerLine("big"));
     EXPECT_FALSE(hasScratchFile(scanDir.path()));
   }
+}
+
+// A file that can't be removed stays at the front of the list and ends the
+// run; those before it are gone and off the list, those after it untouched.
+TEST(DeleDexTest, AFileThatCantBeRemovedStaysOnTheList) {
+  const TempDir folder;
+  const std::vector<std::string> paths = {folder.file("111111.dex"), folder.file("222222.dex"),
+                                          folder.file("333333.dex"), folder.file("444444.dex")};
+  writeBytes(paths[0], "a");
+  std::filesystem::create_directory(paths[1]);  // unlink fails with EISDIR
+  writeBytes(paths[2], "c");                    // paths[3] never existed
+  ScratchList scratch;
+  for (const std::string& path : paths) scratch.push_back(path);
+  try {
+    DeleDex(scratch);
+    ADD_FAILURE() << "DeleDex did not fail";
+  } catch (const Failure& e) {
+    EXPECT_EQ(std::string(e.what()).find("delete scratch dex file: " + paths[1] + ": "), 0u)
+        << e.what();
+  }
+  EXPECT_EQ(std::vector<std::string>(scratch.begin(), scratch.end()),
+            std::vector<std::string>(paths.begin() + 1, paths.end()));
+  EXPECT_FALSE(std::filesystem::exists(paths[0]));
+  EXPECT_EQ(readBytes(paths[2]), "c");
+  std::filesystem::remove(paths[1]);
+  DeleDex(scratch);
+  EXPECT_TRUE(scratch.empty());
+  EXPECT_EQ(folderContents(folder.path()).size(), 0u);
+}
+
+// Removing n scratch files costs time linear in n: 100,000 names (none of
+// them exists, which counts as removed) take well under a second.
+TEST(DeleDexTest, TimeIsLinearInTheNumberOfFiles) {
+  const TempDir folder;
+  ScratchList scratch;
+  for (int i = 0; i < 100000; ++i) scratch.push_back(folder.file(std::to_string(i) + ".dex"));
+  const auto start = std::chrono::steady_clock::now();
+  DeleDex(scratch);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(scratch.empty());
+  EXPECT_LT(took.count(), 3.0);
 }
 
 TEST_F(DetectionRunTest, ANonUtf8NameIsShownWithReplacementCharacters) {

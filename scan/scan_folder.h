@@ -16,7 +16,10 @@ std::string joinPath(const std::string& folder, const std::string& name);
 std::vector<std::string> listFolder(const std::string& folder);
 
 // Renames `from` to `to`, failing when `to` exists: the check and the rename
-// are one atomic step, so an existing entry is never replaced.
+// are one atomic step, so an existing entry is never replaced. Where the file
+// system lacks that rename, a hard link takes the new name; where it lacks
+// hard links too (exFAT, FAT), an empty placeholder of our own does, which
+// the rename then replaces.
 void renameNoReplace(const std::string& from, const std::string& to);
 
 // Creates the new file `path` for reading and writing. Where any entry of

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# End-to-end test of the termination signals: the built program runs in a
+# real X server (Xvfb + openbox) on a folder whose run keeps scratch dex files
+# around for a while; as soon as one appears it receives SIGTERM, SIGINT or
+# SIGHUP. It must end by that signal (exit status 128 + N) and leave the
+# folder holding exactly the user's files and the renamed archive.
+# Usage: e2e_signals_test.sh VELQUIST MAKE_LONG_RUN_FOLDER
+set -euo pipefail
+velquist=$(realpath "$1")
+make_folder=$(realpath "$2")
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
+  exit 1
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
+exec 3<> "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+openbox >"$tmp/openbox.log" 2>&1 &
+pids+=($!)
+wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+sleep 1  # openbox sets its check property before it manages new windows
+
+scratch_file() {  # the first scratch dex file in folder $1 (not the user's 123456.dex)
+  ls "$1" | grep -E '^[1-9a-f]{6}\.dex$' | grep -vx 123456.dex | head -n1 | grep .
+}
+
+for signal in TERM INT HUP; do
+  number=$(kill -l "$signal")
+  scan="$tmp/scan-$signal"
+  work="$tmp/work-$signal"
+  mkdir -p "$scan" "$work"
+  "$make_folder" "$scan"
+  # A shell without job control starts background programs with SIGINT
+  # ignored; the program is started as a terminal would start it.
+  (cd "$work" && exec env --default-signal=INT,TERM,HUP "$velquist" >"$tmp/stdout" 2>"$tmp/stderr") &
+  app=$!
+  pids+=($app)
+  wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || fail "$signal: no window"
+  win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
+  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "$signal: not framed"
+  sleep 0.3
+
+  xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+  wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+    fail "$signal: no folder dialog"
+  dialog=$(xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$scan"
+  xdotool key Return
+
+  # As soon as a scratch file is there, the signal.
+  deadline=$((SECONDS + 30))
+  until scratch=$(scratch_file "$scan"); do
+    [ $SECONDS -lt $deadline ] || fail "$signal: no scratch file appeared"
+    sleep 0.01
+  done
+  kill -s "$signal" "$app"
+  status=0
+  wait "$app" || status=$?
+  [ "$status" = $((128 + number)) ] || fail "$signal: exit status $status, not $((128 + number))"
+  ! grep -q "^velquist" "$tmp/stderr" || fail "$signal: the run reported a failure"
+  listing=$(ls -A "$scan" | tr '\n' ' ')
+  [ "$listing" = "123456.dex long.zip mine.dex notes.txt " ] ||
+    fail "$signal: after the signal (scratch file $scratch seen) the folder holds: $listing"
+  [ "$(cat "$scan/mine.dex")" = "the user's own file" ] || fail "$signal: mine.dex changed"
+  [ "$(cat "$scan/123456.dex")" = "the user's file with a scratch-like name" ] ||
+    fail "$signal: 123456.dex changed"
+  echo "SIG$signal during a run: ended by it, scratch file $scratch removed"
+done
+echo "signals end-to-end test passed"

@@ -1,0 +1,33 @@
+// Writes a scan folder whose run takes a while and keeps scratch dex files in
+// the folder for most of it: one APK with many large dex entries (a small
+// string table padded with zeros, so the archive itself stays small), beside
+// files of the user's own, one of them with a scratch-like name.
+// Usage: make_long_run_folder DIR [ENTRIES [MIB_PER_ENTRY]]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/dex_writer.h"
+#include "testing/zip_writer.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: make_long_run_folder DIR [ENTRIES [MIB_PER_ENTRY]]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const int entries = argc > 2 ? std::atoi(argv[2]) : 48;
+  const long mib = argc > 3 ? std::atol(argv[3]) : 16;
+  const std::string dex = buildDex(sortedStrings({"Lcom/qyapp;", "Ljava/lang/Object;"})).bytes +
+                          std::string(static_cast<size_t>(mib) << 20, '\0');
+  std::vector<ZipFixtureEntry> zip;
+  for (int i = 0; i < entries; ++i) {
+    zip.emplace_back(i == 0 ? "classes.dex" : "classes" + std::to_string(i + 1) + ".dex", dex);
+  }
+  writeBytes(dir + "/long.apk", buildZip(zip));
+  writeBytes(dir + "/mine.dex", "the user's own file");
+  writeBytes(dir + "/123456.dex", "the user's file with a scratch-like name");
+  writeBytes(dir + "/notes.txt", "notes");
+  return 0;
+}
