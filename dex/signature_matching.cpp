@@ -26,6 +26,8 @@ struct Needle {
   uint64_t head;
   uint64_t mask;
   std::string_view text;
+  bool protector;  // a row of kProtectorSignatures, else of kAdSignatures
+  uint8_t row;     // its row number in that table
 };
 
 constexpr size_t kNeedleCount = std::size(kProtectorSignatures) + std::size(kAdSignatures);
@@ -70,19 +72,28 @@ uint32_t head4Of(const uint8_t* p) {
 }
 
 SignatureIndex makeIndex() {
-  std::vector<std::string_view> texts;
-  for (const SignatureRow& row : kProtectorSignatures) texts.push_back(row.substring);
-  for (const SignatureRow& row : kAdSignatures) texts.push_back(row.substring);
+  struct Text {
+    std::string_view text;
+    bool protector;
+    uint8_t row;
+  };
+  std::vector<Text> texts;
+  for (size_t r = 0; r < std::size(kProtectorSignatures); ++r) {
+    texts.push_back({kProtectorSignatures[r].substring, true, static_cast<uint8_t>(r)});
+  }
+  for (size_t r = 0; r < std::size(kAdSignatures); ++r) {
+    texts.push_back({kAdSignatures[r].substring, false, static_cast<uint8_t>(r)});
+  }
   // Substrings with the same first four bytes next to each other.
-  std::stable_sort(texts.begin(), texts.end(), [](std::string_view a, std::string_view b) {
-    return a.substr(0, 4) < b.substr(0, 4);
+  std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
+    return a.text.substr(0, 4) < b.text.substr(0, 4);
   });
   SignatureIndex index;
   for (size_t i = 0; i < texts.size(); ++i) {
-    const auto* p = reinterpret_cast<const uint8_t*>(texts[i].data());
-    const size_t n = std::min<size_t>(texts[i].size(), 8);
+    const auto* p = reinterpret_cast<const uint8_t*>(texts[i].text.data());
+    const size_t n = std::min<size_t>(texts[i].text.size(), 8);
     const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
-    index.needles[i] = {headWord(p, n), mask, texts[i]};
+    index.needles[i] = {headWord(p, n), mask, texts[i].text, texts[i].protector, texts[i].row};
     if (index.groupCount == 0 || index.groups[index.groupCount - 1].head4 != head4Of(p)) {
       index.groups[index.groupCount++] = {head4Of(p), i, 0, {}};
     }
@@ -91,34 +102,67 @@ SignatureIndex makeIndex() {
     group.sixthByte[p[5]] = true;
     if (!index.isStart[p[0]]) index.startBytes[index.startCount++] = p[0];
     index.isStart[p[0]] = true;
-    index.shortest = std::min(index.shortest, texts[i].size());
+    index.shortest = std::min(index.shortest, texts[i].text.size());
   }
   return index;
 }
 
 const SignatureIndex kIndex = makeIndex();
 
-// A substring of either table starts at p, which starts one (isStart) and
-// has at least kIndex.shortest (>= 6) bytes from it.
-bool signatureAt(const uint8_t* p, const uint8_t* end) {
+// The group of needles that may start at p, or nullptr when none can: p
+// passes mayStartSignature and has at least kIndex.shortest (>= 6) bytes
+// from it.
+const NeedleGroup* groupAt(const uint8_t* p) {
   const uint32_t head4 = head4Of(p);
   for (size_t g = 0; g < kIndex.groupCount; ++g) {
     const NeedleGroup& group = kIndex.groups[g];
     if (group.head4 != head4) continue;
-    if (!group.sixthByte[p[5]]) return false;
-    const size_t left = static_cast<size_t>(end - p);
-    const uint64_t head = headWord(p, left);
-    for (size_t i = group.first; i < group.first + group.count; ++i) {
-      const Needle& needle = kIndex.needles[i];
-      if ((head & needle.mask) == needle.head && needle.text.size() <= left &&
-          (needle.text.size() <= 8 ||
-           std::memcmp(p + 8, needle.text.data() + 8, needle.text.size() - 8) == 0)) {
-        return true;
-      }
-    }
-    return false;
+    return group.sixthByte[p[5]] ? &group : nullptr;
+  }
+  return nullptr;
+}
+
+// The needle occurs at p; `head` holds the first min(8, left) bytes there.
+bool needleAt(const Needle& needle, const uint8_t* p, size_t left, uint64_t head) {
+  return (head & needle.mask) == needle.head && needle.text.size() <= left &&
+         (needle.text.size() <= 8 ||
+          std::memcmp(p + 8, needle.text.data() + 8, needle.text.size() - 8) == 0);
+}
+
+// A substring of either table starts at p, under groupAt's conditions.
+bool signatureAt(const uint8_t* p, const uint8_t* end) {
+  const NeedleGroup* group = groupAt(p);
+  if (group == nullptr) return false;
+  const size_t left = static_cast<size_t>(end - p);
+  const uint64_t head = headWord(p, left);
+  for (size_t i = group->first; i < group->first + group->count; ++i) {
+    if (needleAt(kIndex.needles[i], p, left, head)) return true;
   }
   return false;
+}
+
+// The first row of `table` whose substring occurs in `text`, valid UTF-8:
+// there a byte occurrence of a substring that starts with an ASCII byte is
+// an occurrence of its code points.
+const SignatureRow* firstRowIn(std::span<const SignatureRow> table, std::string_view text) {
+  for (const SignatureRow& row : table) {
+    if (text.find(row.substring) != std::string_view::npos) return &row;
+  }
+  return nullptr;
+}
+
+// The protector finding of `row`, or the ad finding.
+void appendFinding(const SignatureRow* row, bool protector) {
+  try {
+    if (row == nullptr) return;
+    if (protector) {
+      AppendLog(std::string(row->message) + "\n" + kUnpackReminder + "\n");
+    } else {
+      AppendLog(std::string(row->message) + "\n");
+    }
+  } catch (...) {
+    // A matcher never fails the run: the string just yields no line.
+  }
 }
 
 // Bit 7 of each byte of the result is set where x has a zero byte, and may
@@ -132,18 +176,18 @@ uint64_t zeroBytes(uint64_t x) {
 const SignatureRow* firstMatchingRow(std::span<const SignatureRow> table,
                                      std::span<const uint8_t> bytes) {
   if (!isStrictUtf8(bytes.data(), bytes.data() + bytes.size())) return nullptr;
+  return firstRowIn(table, asText(bytes));
+}
+
+StringMatch matchString(std::span<const uint8_t> bytes) {
+  if (!isStrictUtf8(bytes.data(), bytes.data() + bytes.size())) return {};
   const std::string_view text = asText(bytes);
-  for (const SignatureRow& row : table) {
-    if (text.find(row.substring) != std::string_view::npos) return &row;
-  }
-  return nullptr;
+  return {firstRowIn(kProtectorSignatures, text), firstRowIn(kAdSignatures, text)};
 }
 
 void CheckProtect(std::span<const uint8_t> bytes) {
   try {
-    const SignatureRow* row = firstMatchingRow(kProtectorSignatures, bytes);
-    if (row == nullptr) return;
-    AppendLog(std::string(row->message) + "\n" + kUnpackReminder + "\n");
+    CheckProtect(firstMatchingRow(kProtectorSignatures, bytes));
   } catch (...) {
     // A matcher never fails the run: the string just yields no line.
   }
@@ -151,12 +195,34 @@ void CheckProtect(std::span<const uint8_t> bytes) {
 
 void BytesToString(std::span<const uint8_t> bytes) {
   try {
-    const SignatureRow* row = firstMatchingRow(kAdSignatures, bytes);
-    if (row == nullptr) return;
-    AppendLog(std::string(row->message) + "\n");
+    BytesToString(firstMatchingRow(kAdSignatures, bytes));
   } catch (...) {
     // A matcher never fails the run: the string just yields no line.
   }
+}
+
+void CheckProtect(const SignatureRow* row) {
+  appendFinding(row, true);
+}
+
+void BytesToString(const SignatureRow* row) {
+  appendFinding(row, false);
+}
+
+RowsAt rowsStartingAt(const uint8_t* p, const uint8_t* end) {
+  RowsAt rows;
+  const size_t left = static_cast<size_t>(end - p);
+  if (left < kIndex.shortest || !mayStartSignature(p)) return rows;
+  const NeedleGroup* group = groupAt(p);
+  if (group == nullptr) return rows;
+  const uint64_t head = headWord(p, left);
+  for (size_t i = group->first; i < group->first + group->count; ++i) {
+    const Needle& needle = kIndex.needles[i];
+    if (!needleAt(needle, p, left, head)) continue;
+    uint8_t& best = needle.protector ? rows.protector : rows.ad;
+    best = std::min(best, needle.row);
+  }
+  return rows;
 }
 
 bool mayHoldSignature(std::span<const uint8_t> bytes) {
@@ -175,12 +241,12 @@ bool mayHoldSignature(std::span<const uint8_t> bytes) {
     }
     while (candidates != 0) {
       const uint8_t* at = p + __builtin_ctzll(candidates) / 8;
-      if (kIndex.isStart[*at] && signatureAt(at, end)) return true;
+      if (mayStartSignature(at) && signatureAt(at, end)) return true;
       candidates &= candidates - 1;
     }
   }
   for (; p <= lastStart; ++p) {
-    if (kIndex.isStart[*p] && signatureAt(p, end)) return true;
+    if (mayStartSignature(p) && signatureAt(p, end)) return true;
   }
   return false;
 }

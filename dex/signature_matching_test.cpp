@@ -40,6 +40,25 @@ TEST_F(MatcherTest, EveryRowOfBothTables) {
   }
 }
 
+TEST_F(MatcherTest, ARowFoundBeforeAppendsWhatItsStringWould) {
+  for (const SignatureRow& row : kProtectorSignatures) {
+    const std::string fromBytes = matched(std::string(row.substring));
+    const size_t before = logText().size();
+    CheckProtect(&row);
+    EXPECT_EQ(logText().substr(before), fromBytes);
+  }
+  for (const SignatureRow& row : kAdSignatures) {
+    const std::string fromBytes = matched(std::string(row.substring));
+    const size_t before = logText().size();
+    BytesToString(&row);
+    EXPECT_EQ(logText().substr(before), fromBytes);
+  }
+  const size_t before = logText().size();
+  CheckProtect(static_cast<const SignatureRow*>(nullptr));
+  BytesToString(static_cast<const SignatureRow*>(nullptr));
+  EXPECT_EQ(logText().substr(before), "");
+}
+
 TEST_F(MatcherTest, Cases) {
   struct Case {
     const char* what;
@@ -89,6 +108,8 @@ TEST_F(MatcherTest, AFailingAppendIsSwallowed) {
   ASSERT_TRUE(EditText2.isNull());
   EXPECT_NO_THROW(CheckProtect(bytesOf("Lcom/stub/StubApp;")));
   EXPECT_NO_THROW(BytesToString(bytesOf("Lcom/qyapp;")));
+  EXPECT_NO_THROW(CheckProtect(&kProtectorSignatures[0]));
+  EXPECT_NO_THROW(BytesToString(&kAdSignatures[4]));
 }
 
 }  // namespace

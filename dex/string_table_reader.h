@@ -18,7 +18,9 @@ void CheckDex(const ScratchList& scratch);
 uint32_t getStringsCount(const MappedFile& file);
 
 // Reads string_ids_off, then the first `count` strings in identifier order,
-// and hands each to CheckProtect, then to BytesToString.
+// and hands each to CheckProtect, then to BytesToString. A file that loses
+// pages while it is read (MappedFile::requireIntact) fails before the next
+// finding is appended, or at the end.
 void getStrings(const MappedFile& file, uint32_t count);
 
 // The unsigned 32-bit value of four little-endian bytes.

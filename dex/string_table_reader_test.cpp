@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <regex>
 
 #include "app/log_pane.h"
 #include "base/failure.h"
+#include "base/mapped_file.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
@@ -130,6 +134,71 @@ TEST_F(DexReaderTest, AnyFileIsReadByTheSameRules) {
   patchLe32(fake, 60, 40);
   patchLe32(fake, 40, 0);
   EXPECT_EQ(scan({fake}), kHeader + kQy);
+}
+
+TEST_F(DexReaderTest, AFileCutShortWhileItIsReadFailsWithoutFindingsFromVanishedBytes) {
+  // The identifiers and the first strings lie in the file's first page, which
+  // the cut keeps; everything from byte 4096 on vanishes.
+  constexpr uint32_t kKept = 4096;
+  const uint32_t dataStart = buildDexAt("", {0, 0, 0}).dataStart;
+  auto at = [&](std::string& data, uint32_t fileOffset, const std::string& item) {
+    data.resize(std::max<size_t>(data.size(), fileOffset - dataStart + item.size()), '\0');
+    data.replace(fileOffset - dataStart, item.size(), item);
+    return fileOffset - dataStart;
+  };
+  const std::string qy = "\x0BLcom/qyapp;" + std::string(1, '\0');
+  const std::string stub = "\x12Lcom/stub/StubApp;" + std::string(1, '\0');
+  const std::string mutil = "\x14Lmutil/OnlineDialog;" + std::string(1, '\0');
+  // A finding in the first page; one in a vanished page; then one in the
+  // first page again, read after the vanished page was touched.
+  std::string apart;
+  const uint32_t a = at(apart, dataStart, qy), b = at(apart, 3 * kKept, stub),
+                 c = at(apart, dataStart + 100, mutil);
+  // One string across the cut, whose first part alone holds a signature.
+  std::string across;
+  const uint32_t d =
+      at(across, kKept - 20, "\x7F" + qy.substr(1, 11) + std::string(100, 'x') + stub.substr(1));
+  // The same with no signature before the cut.
+  std::string quiet;
+  const uint32_t e = at(quiet, kKept - 20, std::string(120, 'x') + stub.substr(1));
+  for (std::string* data : {&apart, &across, &quiet}) data->resize(4 * kKept, 'z');
+  struct Case {
+    const char* what;
+    DexFixture dex;
+    std::string whole, cut;  // what is appended from the whole file and from the cut one
+  } cases[] = {
+      {"a vanished string between two others", buildDexAt(apart, {a, b, c}),
+       kQy + k360 + "dex文件中发现微云广告配置\n", kQy},
+      {"a string across the cut", buildDexAt(across, {d}), k360 + kQy, ""},
+      {"a string across the cut without a finding", buildDexAt(quiet, {e}), k360, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string path = scanDir.file("cut.dex");
+    writeBytes(path, c.dex.bytes);
+    size_t before = logText().size();
+    {
+      const MappedFile whole(path, "read dex file");
+      getStrings(whole, getStringsCount(whole));
+    }
+    EXPECT_EQ(logText().substr(before), c.whole) << c.what;
+
+    before = logText().size();
+    const MappedFile file(path, "read dex file");
+    const int writer = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::ftruncate(writer, kKept), 0);
+    ::close(writer);
+    std::string failure;
+    try {
+      getStrings(file, getStringsCount(file));
+    } catch (const Failure& f) {
+      failure = f.what();
+    }
+    EXPECT_EQ(logText().substr(before), c.cut) << c.what;
+    EXPECT_EQ(failure,
+              "read dex file: " + path + ": the file changed or went away while it was read")
+        << c.what;
+  }
 }
 
 }  // namespace

@@ -37,15 +37,37 @@ std::vector<std::string> sortedStrings(std::vector<std::string> strings) {
   return strings;
 }
 
-DexFixture buildDex(const std::vector<std::string>& strings) {
-  constexpr uint32_t kHeaderSize = 0x70;
+namespace {
+
+constexpr uint32_t kHeaderSize = 0x70;
+
+// The header and a zeroed identifier list of `count` entries.
+DexFixture headerAndIdentifiers(size_t count) {
   DexFixture dex;
   dex.bytes.assign(kHeaderSize, '\0');
   dex.bytes.replace(0, 8, std::string("dex\n035\0", 8));
-  const auto count = static_cast<uint32_t>(strings.size());
-  patchLe32(dex.bytes, 56, count);
+  patchLe32(dex.bytes, 56, static_cast<uint32_t>(count));
   patchLe32(dex.bytes, 60, kHeaderSize);
-  dex.bytes.append(4 * strings.size(), '\0');
+  dex.bytes.append(4 * count, '\0');
+  dex.dataStart = static_cast<uint32_t>(dex.bytes.size());
+  return dex;
+}
+
+}  // namespace
+
+DexFixture buildDexAt(const std::string& data, const std::vector<uint32_t>& offsets) {
+  DexFixture dex = headerAndIdentifiers(offsets.size());
+  for (size_t i = 0; i < offsets.size(); ++i) {
+    dex.dataOffsets.push_back(dex.dataStart + offsets[i]);
+    patchLe32(dex.bytes, kHeaderSize + 4 * i, dex.dataOffsets.back());
+  }
+  dex.bytes += data;
+  return dex;
+}
+
+DexFixture buildDex(const std::vector<std::string>& strings) {
+  DexFixture dex = headerAndIdentifiers(strings.size());
+  const auto count = static_cast<uint32_t>(strings.size());
   for (uint32_t i = 0; i < count; ++i) {
     const auto offset = static_cast<uint32_t>(dex.bytes.size());
     dex.dataOffsets.push_back(offset);
