@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/log_pane.h"
+#include "base/failure.h"
 #include "base/termination_signals.h"
 #include "dex/string_table_reader.h"
 #include "scan/asset_markers.h"
@@ -37,6 +38,25 @@ std::string reNameDex(const std::string& wjpath) {
   return joinPath(wjpath, name + ".dex");
 }
 
+namespace {
+
+// Creates a new scratch dex file in `wjpath` and sets `path` to it. A drawn
+// name that is taken is left alone and another one drawn, up to
+// kScratchDraws names, so that the run's own earlier scratch files (or the
+// user's files) end it only when the folder is all but full of such names.
+UniqueFd createScratchFile(const std::string& wjpath, std::string& path) {
+  static constexpr int kScratchDraws = 100;
+  for (int draw = 0; draw < kScratchDraws; ++draw) {
+    path = reNameDex(wjpath);
+    UniqueFd file = createNewFile(path);
+    if (file.valid()) return file;
+  }
+  fail("create scratch dex file", path,
+       "File exists (" + std::to_string(kScratchDraws) + " names drawn, all taken)");
+}
+
+}  // namespace
+
 void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchList& scratch) {
   const std::vector<ZipEntry>& entries = archive.entries();
   std::unordered_map<std::string_view, const ZipEntry*> lastOfName;
@@ -45,13 +65,13 @@ void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchLis
   }
   for (const ZipEntry& entry : entries) {
     if (!isDexEntryName(entry.name)) continue;
-    const std::string path = reNameDex(wjpath);
+    std::string path;
     UniqueFd file;
     {
       // A termination signal can't fall between the creation and the entry
       // on the list, where it would leave the file behind.
       const TerminationSignalsHeld held;
-      file = createNewFile(path);
+      file = createScratchFile(wjpath, path);
       scratch.push_back(path);
     }
     archive.unpack(*lastOfName.at(entry.name), file.get(), path);

@@ -25,8 +25,10 @@ bool isDexEntryName(const std::string& name);
 
 // Writes every dex entry of `archive`, record by record, as a new scratch dex
 // file of `wjpath`, each put on `scratch` right after it was created and
-// before its bytes are written. A name that stands in several records gives
-// each of them the bytes of its last record.
+// before its bytes are written. A scratch name already taken is never
+// touched: another is drawn, up to 100 draws, before the creation fails. A
+// name that stands in several records gives each of them the bytes of its
+// last record.
 void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchList& scratch);
 
 // A fresh scratch dex file path in `wjpath`: six characters drawn uniformly

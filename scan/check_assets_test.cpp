@@ -1,17 +1,22 @@
 #include "scan/check_assets.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <thread>
 
 #include "app/log_pane.h"
 #include "base/failure.h"
+#include "base/unique_fd.h"
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/temp_dir.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -66,11 +71,76 @@ TEST(ReNameDex, SixCharactersOfFifteenThenDex) {
 TEST(CreateNewFile, NeverReplacesOrFollowsALink) {
   TempDir dir;
   writeBytes(dir.file("taken.dex"), "user's");
-  EXPECT_THROW(createNewFile(dir.file("taken.dex")), Failure);
+  EXPECT_FALSE(createNewFile(dir.file("taken.dex")).valid());
   EXPECT_EQ(readBytes(dir.file("taken.dex")), "user's");
   ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link.dex").c_str()), 0);
-  EXPECT_THROW(createNewFile(dir.file("link.dex")), Failure);
+  EXPECT_FALSE(createNewFile(dir.file("link.dex")).valid());
   EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+  // Other failures than a taken name throw.
+  EXPECT_THROW(createNewFile(dir.file("no-such-folder/a.dex")), Failure);
+  EXPECT_TRUE(createNewFile(dir.file("free.dex")).valid());
+  EXPECT_EQ(readBytes(dir.file("free.dex")), "");
+}
+
+// A scratch name that is taken is drawn again, up to 100 draws in all; the
+// files that hold the taken names are never touched nor put on the list.
+TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
+  const std::string dex = buildDex({"La;"}).bytes;
+  for (size_t takenCount : {1, 2, 99, 100}) {
+    TempDir dir;
+    writeBytes(dir.file("app.zip"), buildZip({{"classes.dex", dex}}));
+    const ZipArchive archive(dir.file("app.zip"));
+    // The names the source draws next, the first `takenCount` of them taken.
+    scratchNameSource().seed(42);
+    std::vector<std::string> drawn;
+    for (int i = 0; i < 101; ++i) drawn.push_back(reNameDex(dir.path()));
+    ASSERT_EQ(std::set<std::string>(drawn.begin(), drawn.end()).size(), drawn.size());
+    for (size_t i = 0; i < takenCount; ++i) writeBytes(drawn[i], "user's " + std::to_string(i));
+    const auto before = folderContents(dir.path());
+    scratchNameSource().seed(42);
+    ScratchList scratch;
+    if (takenCount < 100) {
+      extractDex(archive, dir.path(), scratch);
+      ASSERT_EQ(scratch.size(), 1u) << takenCount;
+      EXPECT_EQ(scratch[0], drawn[takenCount]) << takenCount;
+      EXPECT_EQ(readBytes(drawn[takenCount]), dex);
+    } else {
+      try {
+        extractDex(archive, dir.path(), scratch);
+        ADD_FAILURE() << "a hundred taken names did not fail";
+      } catch (const Failure& f) {
+        EXPECT_NE(std::string(f.what()).find("create scratch dex file: " + drawn[99]),
+                  std::string::npos)
+            << f.what();
+        EXPECT_NE(std::string(f.what()).find("File exists"), std::string::npos) << f.what();
+      }
+      EXPECT_TRUE(scratch.empty());
+      EXPECT_FALSE(std::filesystem::exists(drawn[100]));
+    }
+    auto after = folderContents(dir.path());
+    for (const auto& [name, bytes] : before) EXPECT_EQ(after[name], bytes) << name;
+    EXPECT_EQ(after.size(), before.size() + (takenCount < 100 ? 1 : 0));
+  }
+}
+
+// An archive of 5,000 dex entries: among that many draws some name comes up
+// twice, and the run's own earlier scratch file is then drawn around.
+TEST(ExtractDex, FiveThousandDexEntriesGetFiveThousandScratchFiles) {
+  TempDir dir;
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 5000; ++i) entries.push_back({"c" + std::to_string(i) + ".dex", "", 0});
+  writeBytes(dir.file("app.zip"), buildZip(entries));
+  const ZipArchive archive(dir.file("app.zip"));
+  scratchNameSource().seed(5000);
+  std::set<std::string> drawn;
+  for (int i = 0; i < 5000; ++i) drawn.insert(reNameDex(dir.path()));
+  ASSERT_LT(drawn.size(), 5000u);  // this seed does draw a name twice
+  scratchNameSource().seed(5000);
+  ScratchList scratch;
+  extractDex(archive, dir.path(), scratch);
+  EXPECT_EQ(scratch.size(), 5000u);
+  EXPECT_EQ(std::set<std::string>(scratch.begin(), scratch.end()).size(), 5000u);
+  EXPECT_EQ(folderContents(dir.path()).size(), 5001u);
 }
 
 class CheckAssetsTest : public WindowTest {
@@ -155,6 +225,33 @@ TEST_F(CheckAssetsTest, DamagedDexEntriesEndTheInspectionBeforeTheVerdict) {
     archive("fine.zip", {{"assets/url", "u"}, other});
     EXPECT_EQ(inspect("fine.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
   }
+}
+
+// Another program cuts the archive short as soon as the first scratch file
+// appears, while its entry is being unpacked: the inspection fails, saying
+// the archive changed, with the scratch file on the list for the clean-up.
+TEST_F(CheckAssetsTest, AnArchiveCutShortWhileItsDexIsUnpackedFails) {
+  const std::string zeros(300 << 20, '\0');
+  writeBytes(scanDir.file("app.zip"), buildZip({{"assets/url", "u"}, {"classes.dex", zeros}}));
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  const UniqueFd watchFd(watch);
+  ASSERT_GE(::inotify_add_watch(watch, scanDir.path().c_str(), IN_CREATE), 0);
+  std::thread cutter([&] {
+    alignas(inotify_event) char event[sizeof(inotify_event) + 256];
+    if (::read(watch, event, sizeof event) > 0) {
+      EXPECT_EQ(::truncate(scanDir.file("app.zip").c_str(), 4096), 0);
+    }
+  });
+  const std::string outcome = inspect("app.zip");
+  cutter.join();
+  EXPECT_NE(outcome.find("FAILED: open archive: " + scanDir.file("app.zip") +
+                         ": the file changed or went away while it was read"),
+            std::string::npos)
+      << outcome;
+  EXPECT_EQ(scratch.size(), 1u);
+  DeleDex(scratch);
+  EXPECT_EQ(folderContents(scanDir.path()).size(), 1u);
 }
 
 TEST_F(CheckAssetsTest, NotAnArchive) {

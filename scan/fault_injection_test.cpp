@@ -13,8 +13,8 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
-#include "scan/check_assets.h"
 #include "scan/banner_line.h"
+#include "scan/check_assets.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
@@ -29,7 +29,7 @@ const std::string kNone = "Assets文件下未发现引流配置\n";
 
 using FaultTest = WindowTest;
 
-TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
+TEST_F(FaultTest, AScratchNameAlreadyTakenIsDrawnAgainAndLeftAlone) {
   const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
   writeBytes(scanDir.file("app.zip"), buildZip({{"classes.dex", dex}, {"classes2.dex", dex}}));
   // The second name the run will draw is taken by a file of the user's.
@@ -39,9 +39,9 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenEndsTheRunAndIsLeftAlone) {
   writeBytes(taken, "user's file with a scratch-like name");
   scratchNameSource().seed(20261218);
   const std::string err = detect();
-  EXPECT_NE(err.find("create scratch dex file: " + taken + ": File exists"), std::string::npos)
-      << err;
-  EXPECT_EQ(logText(), bannerLine("app"));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(logText(), bannerLine("app") + kNone + kHeader + "dex文件中发现本地弹窗配置\n" +
+                           "dex文件中发现本地弹窗配置\n");
   EXPECT_EQ(readBytes(taken), "user's file with a scratch-like name");
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
 }

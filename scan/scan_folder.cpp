@@ -104,6 +104,6 @@ void renameNoReplace(const std::string& from, const std::string& to) {
 
 UniqueFd createNewFile(const std::string& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.valid()) failErrno("create scratch dex file", path);
+  if (!fd.valid() && errno != EEXIST) failErrno("create scratch dex file", path);
   return fd;
 }

@@ -22,6 +22,7 @@ std::vector<std::string> listFolder(const std::string& folder);
 // the rename then replaces.
 void renameNoReplace(const std::string& from, const std::string& to);
 
-// Creates the new file `path` for reading and writing; fails when any entry
-// of that name exists (a symbolic link included, which is never followed).
+// Creates the new file `path` for reading and writing. Where any entry of
+// that name exists (a symbolic link included, which is never followed) it
+// is left alone and the result holds no descriptor; other failures throw.
 UniqueFd createNewFile(const std::string& path);

@@ -2,6 +2,8 @@
 // CRC-checked bytes of one entry. The archive is mapped read-only and every
 // record is parsed inside [data, data + size): a size, offset, count or name
 // length that the file can't back is a Failure, never a read out of bounds.
+// An archive that another program cuts short while it is read is a Failure
+// saying that the file changed, never a crash and never data taken as good.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +25,9 @@ struct ZipEntry {
 class ZipArchive {
  public:
   // Opens `path` and reads its central directory; throws a Failure when it
-  // isn't a ZIP archive or its central directory is damaged.
+  // isn't a ZIP archive or its central directory is damaged: among them an
+  // end record whose count of records differs from what its directory holds
+  // (modulo 65,536 for the 16-bit count, exactly for the ZIP64 one).
   explicit ZipArchive(const std::string& path);
 
   const std::string& path() const { return file_.path(); }
@@ -34,7 +38,8 @@ class ZipArchive {
   // for writing; `outPath` names it in failures) and checks the
   // size and the CRC-32 its central record states. Stored, deflate, bzip2 and
   // LZMA entries are unpacked; an encrypted entry, another method, data that
-  // runs past the file or a missing local header is a Failure.
+  // runs past the file, a missing local header or an archive that changed
+  // since it was opened is a Failure.
   void unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const;
 
  private:

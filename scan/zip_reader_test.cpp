@@ -85,9 +85,11 @@ TEST_F(ZipReaderTest, NameDecoding) {
   ZipFixtureEntry utf8{"\xE4\xB8\xAD.dex", "x", 8, 1 << 11};
   ZipFixtureEntry nul{std::string("classes.dex\0junk", 16), "x"};
   ZipFixtureEntry backslash{"assets\\url", "x"};
-  EXPECT_EQ(names({cp437, utf8, nul, backslash}),
+  // With the flag too, the bytes after the first zero are not part of the name.
+  ZipFixtureEntry utf8Nul{std::string("classes.dex\0\xFF\xFE", 14), "x", 8, 1 << 11};
+  EXPECT_EQ(names({cp437, utf8, nul, backslash, utf8Nul}),
             (std::vector<std::string>{"caf\xC3\xA9.txt", "\xE4\xB8\xAD.dex", "classes.dex",
-                                      "assets/url"}));
+                                      "assets/url", "classes.dex"}));
   // Without the flag the same bytes are code page 437.
   EXPECT_EQ(names({{"\xE4\xB8\xAD", "x"}}),
             (std::vector<std::string>{"\xCE\xA3\xE2\x95\x95\xC2\xA1"}));
@@ -238,11 +240,161 @@ TEST_F(ZipReaderTest, CommentPrependedDataAndZip64) {
 TEST_F(ZipReaderTest, MoreThan65535Entries) {
   std::vector<ZipFixtureEntry> entries;
   for (int i = 0; i < 70000; ++i) entries.push_back({"f" + std::to_string(i), "", 0});
-  ZipFixtureOptions zip64;
-  zip64.zip64End = true;
-  const ZipArchive archive(write(buildZip(entries, zip64)));
-  ASSERT_EQ(archive.entries().size(), 70000u);
-  EXPECT_EQ(archive.entries().back().name, "f69999");
+  // With a ZIP64 end record, and without one: the 16-bit count has wrapped.
+  for (bool withZip64 : {true, false}) {
+    ZipFixtureOptions options;
+    options.zip64End = withZip64;
+    const ZipArchive archive(write(buildZip(entries, options)));
+    ASSERT_EQ(archive.entries().size(), 70000u) << withZip64;
+    EXPECT_EQ(archive.entries().back().name, "f69999");
+  }
+}
+
+TEST_F(ZipReaderTest, TheEndRecordsCountMustMatchItsCentralDirectory) {
+  const std::vector<ZipFixtureEntry> two = {{"a.txt", "1"}, {"classes.dex", "2"}};
+  struct Case {
+    const char* what;
+    bool zip64;
+    uint64_t stated;
+    bool opens;
+  } cases[] = {
+      {"16-bit count right", false, 2, true},
+      {"16-bit count one too many", false, 3, false},
+      {"16-bit count one too few", false, 1, false},
+      {"16-bit count zero", false, 0, false},
+      {"ZIP64 count right", true, 2, true},
+      {"ZIP64 count one too many", true, 3, false},
+      {"ZIP64 count is not taken modulo 65,536", true, 2 + 65536, false},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.zip64End = c.zip64;
+    options.statedCount = c.stated;
+    const std::string message = openFailure(buildZip(two, options));
+    if (c.opens) {
+      EXPECT_EQ(message, "") << c.what;
+    } else {
+      EXPECT_NE(message.find("damaged central directory"), std::string::npos)
+          << c.what << ": " << message;
+    }
+  }
+}
+
+// An end record, as it stands at the end of an archive: no central directory
+// and a comment of `commentLength` bytes.
+std::string emptyEndRecord(uint16_t commentLength) {
+  std::string end = "PK\x05\x06";
+  end += std::string(16, '\0');
+  end += static_cast<char>(commentLength & 0xFF);
+  end += static_cast<char>(commentLength >> 8);
+  return end;
+}
+
+TEST_F(ZipReaderTest, TheEndRecordIsTheOneWhoseCommentReachesTheEndOfTheFile) {
+  const std::vector<ZipFixtureEntry> two = {{"assets/url", "u"}, {"classes.dex", sample()}};
+  struct Case {
+    const char* what;
+    std::string comment;
+    size_t cut;  // bytes cut off the end of the archive
+    size_t entries;
+  } cases[] = {
+      {"a fake empty end record inside the comment", emptyEndRecord(0) + "and more comment", 0, 2},
+      {"a fake whose comment length runs past the end", emptyEndRecord(500) + "x", 0, 2},
+      {"a fake whose comment ends exactly at the end of the file is the last such",
+       emptyEndRecord(4) + "tail", 0, 0},
+      {"none reaches the end of the file: the last signature", "comment cut short", 3, 2},
+      {"none reaches it, a fake is the last signature", emptyEndRecord(0) + "cut short", 3, 0},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.comment = c.comment;
+    const std::string bytes = buildZip(two, options);
+    const ZipArchive archive(write(bytes.substr(0, bytes.size() - c.cut)));
+    ASSERT_EQ(archive.entries().size(), c.entries) << c.what;
+    if (c.entries == 2) {
+      EXPECT_EQ(unpacked(archive, 1), sample()) << c.what;
+    }
+  }
+}
+
+// Data that compresses as a dex file does, not only runs of one byte.
+std::string dexLike(size_t size) {
+  std::string out;
+  out.reserve(size);
+  uint32_t x = 12345;
+  while (out.size() < size) {
+    x = x * 1103515245 + 12345;
+    out += "Lcom/example/p" + std::to_string(x % 3000) + "/Class;";
+    out += static_cast<char>(x >> 24);
+  }
+  out.resize(size);
+  return out;
+}
+
+// Another program cuts the archive short after it was opened: unpacking
+// then fails, saying that the file changed, whatever the method and
+// whether the entry's data or its local header went.
+TEST_F(ZipReaderTest, AnArchiveCutShortAfterOpeningFailsSayingItChanged) {
+  const std::string data = dexLike(512 << 10);
+  struct Case {
+    const char* what;
+    std::vector<ZipFixtureEntry> entries;
+    size_t index;
+  };
+  std::vector<Case> cases;
+  for (uint16_t method : {0, 8, 12, 14}) {
+    cases.push_back({"entry data cut", {{"classes.dex", data, method}}, 0});
+    cases.push_back(
+        {"local header gone", {{"classes.dex", data, method}, {"classes2.dex", "x", method}}, 1});
+  }
+  // Beyond the size inflated whole.
+  cases.push_back({"streamed entry data cut", {{"classes.dex", dexLike(8 << 20)}}, 0});
+  for (const Case& c : cases) {
+    const std::string path = write(buildZip(c.entries));
+    const ZipArchive archive(path);
+    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
+    std::string message = "no failure";
+    try {
+      unpacked(archive, c.index);
+    } catch (const Failure& f) {
+      message = f.what();
+    }
+    EXPECT_NE(message.find(path + ": the file changed or went away while it was read"),
+              std::string::npos)
+        << c.what << " (method " << c.entries[0].method << "): " << message;
+  }
+}
+
+// Compressed data that the central record states shorter than it is: the
+// codec runs out of input before its stream ends.
+TEST_F(ZipReaderTest, CompressedDataCutShortFails) {
+  struct Case {
+    const char* what;
+    ZipFixtureEntry entry;
+    const char* message;
+  } cases[] = {
+      {"deflate, inflated whole", {"c.dex", dexLike(1 << 20), 8}, "damaged deflate data"},
+      {"deflate, streamed", {"c.dex", dexLike(6 << 20), 8}, "deflate data ends early"},
+      {"bzip2", {"c.dex", dexLike(1 << 20), 12}, "bzip2 data ends early"},
+      {"LZMA", {"c.dex", dexLike(1 << 20), 14}, "LZMA data ends early"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = buildZip({c.entry});
+    const size_t sizeField = bytes.find("PK\x01\x02") + 20;
+    uint32_t compressed = 0;
+    for (int i = 3; i >= 0; --i)
+      compressed = compressed << 8 | static_cast<uint8_t>(bytes[sizeField + i]);
+    compressed /= 2;
+    for (int i = 0; i < 4; ++i) bytes[sizeField + i] = static_cast<char>(compressed >> (8 * i));
+    const ZipArchive archive(write(bytes));
+    std::string message = "no failure";
+    try {
+      unpacked(archive, 0);
+    } catch (const Failure& f) {
+      message = f.what();
+    }
+    EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+  }
 }
 
 // Archives written by Info-ZIP's zip, read back as unzip reads them.

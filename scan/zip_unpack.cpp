@@ -1,13 +1,19 @@
 // Unpacking one ZIP entry into a file: the local header, the four supported
 // methods (stored, deflate, bzip2, LZMA) and the size and CRC-32 checks.
+// The archive's bytes are read only by code of this program or of a codec,
+// never handed to a system call, so that a page that vanishes while it is
+// read (the archive was cut short) reads as zeros and every verdict on the
+// data first asks the mapping whether it is still whole.
 #include <bzlib.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <lzma.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -27,16 +33,33 @@ constexpr uint16_t kStored = 0, kDeflate = 8, kBzip2 = 12, kLzma = 14;
 // Deflate can't expand data by more than 1032:1; a larger claim is a lie.
 constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr size_t kChunkSize = 256 * 1024;
-// Entries up to this size are inflated whole, larger ones in chunks, so that
-// memory stays bounded whatever an entry unpacks to.
-constexpr uint64_t kMaxWholeInflate = 64 << 20;
+// Deflate entries up to this size are inflated whole with libdeflate, larger
+// ones stream through ISA-L's inflater in chunks, so that memory stays
+// bounded whatever an entry unpacks to. Measured on dex-like data: whole
+// inflating is faster for entries of 1 MiB, even at 4 MiB, and streaming
+// faster from 16 MiB on, where the whole buffer no longer fits the caches.
+constexpr uint64_t kMaxWholeInflate = 4 << 20;
 
-// Where an entry's bytes go, and what failures name.
+// Where an entry's bytes come from and go, and what failures name.
 struct Output {
+  const MappedFile& archive;
   int fd;
   const std::string& path;
   const std::string& what;  // "archive (entry)", for failures about the data
 };
+
+// ISA-L's CRC-32 measured a little faster than libdeflate's on the same
+// buffers; both compute the ZIP (reflected IEEE) CRC.
+uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
+  return crc32_gzip_refl(crc, p, n);
+}
+
+// A verdict on the entry's data: where the archive changed while it was
+// read, that is the failure, not what the vanished bytes looked like.
+[[noreturn]] void failData(const Output& out, const std::string& reason) {
+  out.archive.requireIntact();
+  fail(kStep, out.what, reason);
+}
 
 void writeAll(const Output& out, const uint8_t* p, size_t n) {
   while (n > 0) {
@@ -52,20 +75,13 @@ void writeAll(const Output& out, const uint8_t* p, size_t n) {
 
 void checkSize(const Output& out, uint64_t actual, uint64_t stated) {
   if (actual != stated) {
-    fail(kStep, out.what,
-         "unpacked size " + std::to_string(actual) + " differs from the stated size " +
-             std::to_string(stated));
+    failData(out, "unpacked size " + std::to_string(actual) + " differs from the stated size " +
+                      std::to_string(stated));
   }
 }
 
 void checkCrc(const Output& out, uint32_t actual, uint32_t stated) {
-  if (actual != stated) fail(kStep, out.what, "CRC-32 mismatch (damaged data)");
-}
-
-void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  checkSize(out, entry.compressedSize, entry.uncompressedSize);
-  writeAll(out, in, entry.compressedSize);
-  checkCrc(out, libdeflate_crc32(0, in, entry.compressedSize), entry.crc32);
+  if (actual != stated) failData(out, "CRC-32 mismatch (damaged data)");
 }
 
 // Streams a codec's output through a fixed buffer into the output file,
@@ -80,10 +96,9 @@ void streamOut(const ZipEntry& entry, const Output& out, Step step) {
     auto [produced, ended] = step(buffer.data(), buffer.size());
     if (produced > 0) {
       total += produced;
-      if (total > entry.uncompressedSize)
-        fail(kStep, out.what, "unpacked data is longer than stated");
+      if (total > entry.uncompressedSize) failData(out, "unpacked data is longer than stated");
       writeAll(out, buffer.data(), produced);
-      crc = libdeflate_crc32(crc, buffer.data(), produced);
+      crc = crc32Of(crc, buffer.data(), produced);
     }
     if (ended) break;
   }
@@ -95,6 +110,21 @@ struct Produced {
   size_t bytes;
   bool ended;
 };
+
+// Stored data is copied through the buffer rather than written from the
+// mapping, where a vanished page would fail the write instead of reading as
+// zeros.
+void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
+  checkSize(out, entry.compressedSize, entry.uncompressedSize);
+  uint64_t left = entry.compressedSize;
+  streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, capacity));
+    std::memcpy(buffer, in, piece);
+    in += piece;
+    left -= piece;
+    return Produced{piece, left == 0};
+  });
+}
 
 // The compressed bytes, handed to a codec whose input counter is 32 bits
 // wide in pieces of at most 1 GiB.
@@ -114,32 +144,31 @@ struct ChunkedInput {
   }
 };
 
+// ISA-L's igzip inflater on raw deflate, through the fixed output buffer.
 void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  z_stream stream{};
-  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) fail(kStep, out.what, "out of memory");
-  struct End {
-    z_stream* s;
-    ~End() { inflateEnd(s); }
-  } release{&stream};
+  std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
+  if (!state) fail(kStep, out.what, "out of memory");
+  isal_inflate_init(state.get());
+  state->crc_flag = ISAL_DEFLATE;
   ChunkedInput input{in, entry.compressedSize};
   streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
-    input.refill(stream.next_in, stream.avail_in);
-    stream.next_out = buffer;
-    stream.avail_out = static_cast<uInt>(capacity);
-    const int rc = inflate(&stream, Z_NO_FLUSH);
-    const size_t produced = capacity - stream.avail_out;
-    if (rc == Z_STREAM_END) return Produced{produced, true};
-    if (rc == Z_BUF_ERROR && produced == 0 && stream.avail_in == 0 && input.left == 0) {
-      fail(kStep, out.what, "deflate data ends early");
+    input.refill(state->next_in, state->avail_in);
+    state->next_out = buffer;
+    state->avail_out = static_cast<uint32_t>(capacity);
+    const int rc = isal_inflate(state.get());
+    const size_t produced = capacity - state->avail_out;
+    if (rc != ISAL_DECOMP_OK) failData(out, "damaged deflate data");
+    if (state->block_state == ISAL_BLOCK_FINISH) return Produced{produced, true};
+    if (produced == 0 && state->avail_in == 0 && input.left == 0) {
+      failData(out, "deflate data ends early");
     }
-    if (rc != Z_OK && rc != Z_BUF_ERROR) fail(kStep, out.what, "damaged deflate data");
     return Produced{produced, false};
   });
 }
 
 // Deflate up to kMaxWholeInflate bytes is inflated in one call into a
 // buffer of the stated size and then written out; larger entries go through
-// zlib's streaming inflater in chunks. The stated size is first checked
+// ISA-L's streaming inflater in chunks. The stated size is first checked
 // against what deflate can expand the compressed bytes to.
 void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   const uint64_t size = entry.uncompressedSize;
@@ -159,14 +188,14 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
   const libdeflate_result result = libdeflate_deflate_decompress(
       inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
   if (result == LIBDEFLATE_SHORT_OUTPUT) {
-    fail(kStep, out.what, "unpacked data is shorter than stated");
+    failData(out, "unpacked data is shorter than stated");
   }
   if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-    fail(kStep, out.what, "unpacked data is longer than stated");
+    failData(out, "unpacked data is longer than stated");
   }
-  if (result != LIBDEFLATE_SUCCESS) fail(kStep, out.what, "damaged deflate data");
+  if (result != LIBDEFLATE_SUCCESS) failData(out, "damaged deflate data");
   writeAll(out, buffer.get(), static_cast<size_t>(size));
-  checkCrc(out, libdeflate_crc32(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
+  checkCrc(out, crc32Of(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
 }
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
@@ -184,9 +213,9 @@ void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
     const int rc = BZ2_bzDecompress(&stream);
     const size_t produced = capacity - stream.avail_out;
     if (rc == BZ_STREAM_END) return Produced{produced, true};
-    if (rc != BZ_OK) fail(kStep, out.what, "damaged bzip2 data");
+    if (rc != BZ_OK) failData(out, "damaged bzip2 data");
     if (produced == 0 && stream.avail_in == 0 && input.left == 0) {
-      fail(kStep, out.what, "bzip2 data ends early");
+      failData(out, "bzip2 data ends early");
     }
     return Produced{produced, false};
   });
@@ -195,11 +224,10 @@ void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 // ZIP's LZMA: 2 bytes of version, 2 bytes of properties size (5), the 5-byte
 // LZMA properties, then raw LZMA1 data, with or without an end marker.
 void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  if (entry.compressedSize < 9 || readLe16(in + 2) != 5)
-    fail(kStep, out.what, "damaged LZMA header");
+  if (entry.compressedSize < 9 || readLe16(in + 2) != 5) failData(out, "damaged LZMA header");
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   if (lzma_properties_decode(&filters[0], nullptr, in + 4, 5) != LZMA_OK) {
-    fail(kStep, out.what, "damaged LZMA properties");
+    failData(out, "damaged LZMA properties");
   }
   std::unique_ptr<lzma_options_lzma, decltype(&free)> options(
       static_cast<lzma_options_lzma*>(filters[0].options), &free);
@@ -214,8 +242,7 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   options->ext_size_low = static_cast<uint32_t>(end);
   options->ext_size_high = static_cast<uint32_t>(end >> 32);
   lzma_stream stream = LZMA_STREAM_INIT;
-  if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
-    fail(kStep, out.what, "damaged LZMA properties");
+  if (lzma_raw_decoder(&stream, filters) != LZMA_OK) failData(out, "damaged LZMA properties");
   struct End {
     lzma_stream* s;
     ~End() { lzma_end(s); }
@@ -228,8 +255,8 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
     const lzma_ret rc = lzma_code(&stream, LZMA_FINISH);
     const size_t produced = capacity - stream.avail_out;
     if (rc == LZMA_STREAM_END) return Produced{produced, true};
-    if (rc == LZMA_BUF_ERROR) fail(kStep, out.what, "LZMA data ends early");
-    if (rc != LZMA_OK) fail(kStep, out.what, "damaged LZMA data");
+    if (rc == LZMA_BUF_ERROR) failData(out, "LZMA data ends early");
+    if (rc != LZMA_OK) failData(out, "damaged LZMA data");
     return Produced{produced, false};
   });
 }
@@ -238,7 +265,7 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 
 void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
   const std::string what = path() + " (" + entry.name + ")";
-  const Output out{outFd, outPath, what};
+  const Output out{file_, outFd, outPath, what};
   if (entry.flags & kEncryptedFlag) fail(kStep, what, "entry is encrypted");
   if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
       entry.method != kLzma) {
@@ -254,12 +281,12 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
   const int64_t local = static_cast<int64_t>(entry.localHeaderOffset) + shift_;
   if (local < 0 || static_cast<uint64_t>(local) > size || size - local < kLocalSize ||
       readLe32(data + local) != kLocalSignature) {
-    fail(kStep, what, "no local header at offset " + std::to_string(local));
+    failData(out, "no local header at offset " + std::to_string(local));
   }
   const uint64_t dataStart = static_cast<uint64_t>(local) + kLocalSize +
                              readLe16(data + local + 26) + readLe16(data + local + 28);
   if (dataStart > size || entry.compressedSize > size - dataStart) {
-    fail(kStep, what, "entry data runs past the end of the archive");
+    failData(out, "entry data runs past the end of the archive");
   }
   const uint8_t* in = data + dataStart;
   switch (entry.method) {
@@ -276,4 +303,6 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
       unpackLzma(in, entry, out);
       break;
   }
+  // Bytes read from a vanished page were zeros, whatever the checks said.
+  file_.requireIntact();
 }

@@ -140,6 +140,7 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     central += zip64Extra;
   }
   const uint64_t cdOffset = out.size() - base;
+  const uint64_t stated = options.statedCount.value_or(entries.size());
   out += central;
   if (options.zip64End) {
     const uint64_t end64Offset = out.size() - base;
@@ -149,8 +150,8 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     put16(out, 45);
     put32(out, 0);
     put32(out, 0);
-    put64(out, entries.size());
-    put64(out, entries.size());
+    put64(out, stated);
+    put64(out, stated);
     put64(out, central.size());
     put64(out, cdOffset);
     put32(out, 0x07064b50);
@@ -161,7 +162,7 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
   put32(out, 0x06054b50);
   put16(out, 0);
   put16(out, 0);
-  const uint32_t count = options.zip64End ? 0xFFFF : static_cast<uint32_t>(entries.size() & 0xFFFF);
+  const uint32_t count = options.zip64End ? 0xFFFF : static_cast<uint32_t>(stated & 0xFFFF);
   put16(out, count);
   put16(out, count);
   put32(out, options.zip64End ? 0xFFFFFFFF : static_cast<uint32_t>(central.size()));

@@ -32,6 +32,9 @@ struct ZipFixtureOptions {
   std::string prepended;  // bytes before the archive proper
   std::string comment;    // archive comment after the end record
   bool zip64End = false;  // write a ZIP64 end record and locator too
+  // The count of records the end record states (the ZIP64 end record's where
+  // one is written) instead of the real one.
+  std::optional<uint64_t> statedCount;
 };
 
 // The archive's bytes.
