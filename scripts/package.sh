@@ -33,6 +33,6 @@ rm -rf "$out"
 mkdir -p "$out"
 find "$tmp" -maxdepth 1 -type f -name "velquist*_${version}*" -exec cp {} "$out"/ \;
 echo "lintian --pedantic:"
-lintian --pedantic --info --display-info --show-overrides --fail-on error,warning \
+lintian --pedantic --display-info --show-overrides --fail-on error,warning \
   "$out/velquist_${version}_${arch}.changes"
 echo "Built $out/velquist_${version}_${arch}.deb"
