@@ -25,7 +25,7 @@ fi
 echo "Building velquist $version in $src"
 if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=${VELQUIST_JOBS:-$(nproc)}" \
       dpkg-buildpackage -us -uc >"$tmp/build.log" 2>&1); then
-  tail -n 40 "$tmp/build.log"
+  tail -n 20 "$tmp/build.log"
   echo "scripts/package.sh: the package build failed" >&2
   exit 1
 fi
