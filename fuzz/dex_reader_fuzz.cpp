@@ -10,7 +10,6 @@
 #include "dex/signature_matching.h"
 #include "dex/string_table_reader.h"
 #include "fuzz/input_file.h"
-#include "fuzz/input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& input = writeInputFile("dex_reader_fuzz", data, size);

@@ -11,8 +11,8 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
-#include "scan/check_assets.h"
 #include "scan/banner_line.h"
+#include "scan/check_assets.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
 

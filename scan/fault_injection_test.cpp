@@ -13,8 +13,8 @@
 
 #include "app/log_pane.h"
 #include "base/failure.h"
-#include "scan/check_assets.h"
 #include "scan/banner_line.h"
+#include "scan/check_assets.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
