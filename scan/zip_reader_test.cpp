@@ -263,6 +263,7 @@ TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
       if (entry.path().extension() == ".apk") archives.push_back(entry.path().string());
     }
   }
+  const bool noRealApks = archives.size() == 1;
   for (const std::string& path : archives) {
     const ZipArchive archive(path);
     std::string listed;
@@ -283,6 +284,11 @@ TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
       if (e.name.empty() || e.name.back() == '/') continue;
       EXPECT_EQ(unpacked(archive, i), readBytes(out + "/" + e.name)) << path << " " << e.name;
     }
+  }
+  if (noRealApks) {
+    GTEST_SKIP() << "only the archive made by zip was compared: no real APKs in "
+                 << (real != nullptr ? real : "$VELQUIST_REAL_APKS (not set)")
+                 << " (scripts/fetch-real-apks.sh fetches them with npm)";
   }
 }
 
