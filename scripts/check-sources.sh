@@ -9,7 +9,12 @@
 # Lists every offending file and fails if there is one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mapfile -t files < <(git ls-files --cached --others --exclude-standard | sort -u)
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  mapfile -t files < <(git ls-files --cached --others --exclude-standard | sort -u)
+else
+  mapfile -t files < <(find . -path ./.git -prune -o -path './build*' -prune -o -type f -print |
+    sed 's|^\./||' | sort)
+fi
 no_spdx=()
 unformatted=()
 for f in "${files[@]}"; do

@@ -9,7 +9,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(zip_reader_fuzz dex_reader_fuzz)
-scripts/setup.sh
+scripts/setup.sh test
 scripts/build.sh build-fuzz -DVELQUIST_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 mkdir -p build-fuzz/corpus/zip_reader_fuzz build-fuzz/corpus/dex_reader_fuzz build-fuzz/findings

@@ -3,14 +3,15 @@
 # deps/run-packages.txt (building and running) with "run", and those of
 # deps/test-packages.txt as well with "test"; for "test" it also generates
 # the zh_CN.UTF-8 locale. Runs as root, or through sudo.
-# Usage: scripts/setup.sh run|test
+# Usage: scripts/setup.sh [run|test]   (default: test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+what="${1:-test}"
 lists=(deps/run-packages.txt)
-case "${1:-}" in
+case "$what" in
   run) ;;
   test) lists+=(deps/test-packages.txt) ;;
-  *) echo "usage: scripts/setup.sh run|test" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
 esac
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()
@@ -21,7 +22,7 @@ for pkg in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
 need_locale=""
-if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   need_locale=1
 fi
 [ ${#missing[@]} -gt 0 ] || [ -n "$need_locale" ] || exit 0
@@ -42,7 +43,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     -o DPkg::Lock::Timeout=600 --no-install-recommends "${missing[@]}" >/dev/null
 fi
-if [ "$1" = test ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+if [ "$what" = test ] && ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
   echo "Generating the zh_CN.UTF-8 locale"
   "${as_root[@]}" sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
   grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
