@@ -10,7 +10,7 @@ say() { echo "scripts/fetch-real-apks.sh: no real APKs: $*" >&2; exit 0; }
 command -v npm >/dev/null || say "npm is not installed (scripts/setup.sh test installs it)"
 mkdir -p "$dir" && cd "$dir" || say "can't create $dir"
 npm pack --silent io.appium.settings appium-uiautomator2-server >/dev/null 2>npm-pack.log ||
-  say "npm pack failed (offline?): $(tail -n 1 npm-pack.log)"
+  say "npm pack failed (offline?): $(grep -v "^[[:space:]]*$" npm-pack.log | tail -n 1)"
 rm -f npm-pack.log
 for tarball in *.tgz; do
   tar xzf "$tarball" --wildcards --strip-components=2 'package/apks/*.apk' 2>/dev/null
