@@ -2,11 +2,12 @@
 # Builds the Debian package velquist_<version>_<arch>.deb into build-package/
 # from a clean copy of the tree (in a git checkout: the committed HEAD), then
 # checks it with lintian --pedantic, which must report no error and no
-# warning (the I: and P: tags that stay are overridden in debian/, each with
-# its reason). Needs the build list and debhelper and lintian
-# (scripts/setup.sh test installs them).
+# warning (an I: or P: tag is to be fixed, or overridden in debian/ with
+# the reason why it stays). First installs what is missing of
+# deps/run-packages.txt and deps/package-packages.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh package
 out="$PWD/build-package"
 version=$(dpkg-parsechangelog -S Version)
 arch=$(dpkg --print-architecture)

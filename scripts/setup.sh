@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: those of
-# deps/run-packages.txt (building and running) with "run", and those of
-# deps/test-packages.txt as well with "test"; for "test" it also generates
-# the zh_CN.UTF-8 locale. Runs as root, or through sudo.
-# Usage: scripts/setup.sh [run|test]   (default: test)
+# deps/run-packages.txt (building and running) with "run", those of
+# deps/package-packages.txt as well with "package", and those of
+# deps/test-packages.txt too with "test"; for "test" it also generates the
+# zh_CN.UTF-8 locale. Runs as root, or through sudo.
+# Usage: scripts/setup.sh [run|package|test]   (default: test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-test}"
 lists=(deps/run-packages.txt)
 case "$what" in
   run) ;;
-  test) lists+=(deps/test-packages.txt) ;;
-  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
+  package) lists+=(deps/package-packages.txt) ;;
+  test) lists+=(deps/package-packages.txt deps/test-packages.txt) ;;
+  *) echo "usage: scripts/setup.sh [run|package|test]" >&2; exit 2 ;;
 esac
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()
