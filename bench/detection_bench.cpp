@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark of whole detection runs on a corpus folder, with the real log
 // pane on the offscreen platform. Each repetition links the corpus files into
 // a fresh folder and runs:

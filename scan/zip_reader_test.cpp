@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/zip_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Configures and builds velquist in build/ (or the folder given as $1, with
 # any further arguments passed to CMake), with $VELQUIST_JOBS parallel jobs
 # (default: one per core).

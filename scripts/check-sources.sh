@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks every source file of the tree (C and C++ files, CMake files, Python
 # and shell scripts, and any other file that starts with "#!"):
 #  - that it opens with the licence line "SPDX-License-Identifier: MIT": line

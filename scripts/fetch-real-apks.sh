@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fetches real APKs (those shipped by the npm packages io.appium.settings and
 # appium-uiautomator2-server) into the folder $1, for the test that compares
 # the ZIP reader with unzip. Always succeeds; when it can't fetch them it says

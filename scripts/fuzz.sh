@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, ASan, UBSan, libFuzzer) in build-fuzz/ and
 # runs each for the given number of seconds (default 60), on seeds made by the
 # test fixtures plus the corpus kept from earlier runs in build-fuzz/corpus.

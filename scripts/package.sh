@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package velquist_<version>_<arch>.deb into build-package/
 # from a clean copy of the tree (in a git checkout: the committed HEAD), then
 # checks it with lintian --pedantic, which must report no error and no

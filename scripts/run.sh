@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what building and running need (deps/run-packages.txt), builds the
 # program in build-run/ and starts it there: the program writes its two
 # images, tb.ico and beijing.png, into its working directory.

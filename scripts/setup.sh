@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that are missing: those of
 # deps/run-packages.txt (building and running) with "run", those of
 # deps/package-packages.txt as well with "package", and those of

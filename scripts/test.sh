@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up what is missing (both package lists of deps/), checks the sources
 # (licence lines, formatting), and runs every test:
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer;

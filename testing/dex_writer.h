@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: writes dex files whose string table holds chosen strings.
 // Only what the string table reader looks at is filled in: a 112-byte header
 // with the dex magic, string_ids_size (56) and string_ids_off (60), the

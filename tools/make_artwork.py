@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the window icon (tb.ico) and the banner (beijing.png) that velquist
 carries, into app/resources/, and the same icon for the desktop's icon theme:
 PNGs in the hicolor sizes and a scalable SVG, into app/resources/icons/.
