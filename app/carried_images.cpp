@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing the carried images out.
 #include "app/carried_images.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two images the program carries inside itself: the window icon
 // "tb.ico" and the banner "beijing.png".
 #pragma once

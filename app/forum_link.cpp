@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenWeb.
 #include "app/forum_link.h"
 

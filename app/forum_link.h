@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The forum button's handler.
 #pragma once
 

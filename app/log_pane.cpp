@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AppendLog and the window objects it works on.
 #include "app/log_pane.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program-wide window objects and the log pane, the program's only
 // output channel. Every line of a detection run reaches the user through
 // AppendLog.

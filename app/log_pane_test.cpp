@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/log_pane.h"
 
 #include <gtest/gtest.h>

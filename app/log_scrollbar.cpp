@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The log pane's scrollbar, repainted only when its look changes.
 #include "app/log_scrollbar.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The separate scrollbar `sb` of the log pane. It is a plain vertical
 // scrollbar that repaints only when what it shows changes: every appended
 // line changes its range, but mostly its thumb stays on the same pixels.

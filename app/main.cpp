@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // velquist: start-up and the event loop.
 #include <unistd.h>
 

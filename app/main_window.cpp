@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the main window.
 #include "app/main_window.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window `root`: title, icon, fixed size and centred position, the
 // banner, the log pane with its scrollbar, the two buttons and the footer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The detect button and the cursor while a run is on.
 #include "app/run_indicator.h"
 

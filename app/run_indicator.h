@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows that a detection run is on: while it lives, the detect button
 // `Button1` is disabled and the busy cursor shows over the window. Both come
 // back when it goes, however the run ended; a button destroyed meanwhile

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program's start-up where it can't go on: no display to open, or
 // an image that can't be written. It prints one line, exits with status 1
 // and leaves the working directory as it was.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the messages of run failures.
 #include "base/failure.h"
 

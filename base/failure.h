@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of a detection run. Every step that can fail throws a Failure
 // whose message names the step, the file and the system's reason; the detect
 // button's handler catches it, ends the run and writes the message to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian integers at a position the caller has already bounds-checked.
 #pragma once
 

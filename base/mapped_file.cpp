@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mapping a file for reading.
 #include "base/mapped_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Read-only view of a whole regular file, mapped into memory. The mapping and
 // the descriptor are released when the MappedFile goes out of scope, on every
 // path. Readers see the file as the byte range [data(), data() + size()).

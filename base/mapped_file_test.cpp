@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A mapped file that another program cuts short while it is read: the
 // vanished pages read as zeros, the program goes on, and requireIntact()
 // fails; mappings that stay whole are not affected.

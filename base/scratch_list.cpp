@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Changing the scratch list with the termination signals held.
 #include "base/scratch_list.h"
 

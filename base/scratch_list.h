@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scratch list of a detection run: the paths of the scratch dex files
 // written for the archive under inspection, in the order they were created.
 // Besides the paths it keeps a plain array of their C strings, which a signal

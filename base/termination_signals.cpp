@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termination signal handler of a detection run and the holder that
 // keeps those signals back while the scratch list changes.
 #include "base/termination_signals.h"

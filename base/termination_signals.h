@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The signals that end the program from outside — SIGTERM (logout, kill),
 // SIGINT (Ctrl+C) and SIGHUP (the terminal went away) — during a detection
 // run: they remove the run's scratch files before the program ends.

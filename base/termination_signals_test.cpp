@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The termination signal handler in a child process: during a run a signal
 // removes exactly the files on the scratch list and ends the process by that
 // signal, also when it arrives while the list is being changed or on another

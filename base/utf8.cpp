@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strict UTF-8 validation and lossy decoding.
 #include "base/utf8.h"
 

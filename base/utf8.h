@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Strict UTF-8 as the Unicode standard defines it: no overlong forms (C0 80
 // included), no surrogate code points U+D800..U+DFFF, nothing above U+10FFFF;
 // one- to four-byte forms. All functions read only inside [p, end).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIGBUS handler and the table of guarded mappings. The table is a fixed
 // array that the handler reads without locks or allocation: a slot is filled
 // before it is marked in use, and marked free before its mapping goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The SIGBUS guard of mapped files. A mapping registered here whose pages
 // the file stops backing (it was cut short, or its storage went away) gets
 // zero pages in their place when they are touched, and a flag is raised for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark of AppendLog with the real window on the offscreen platform:
 //  - the mean time of an append whose line lands in the visible part of the
 //    pane (the first lines of an empty pane, over many rounds);

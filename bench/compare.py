@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs velquist's detection benchmark side by side with unzip on each corpus
 folder and writes docs/benchmark.json, docs/benchmark.md and
 docs/benchmark.png (via gnuplot).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmark of whole detection runs on a corpus folder, with the real log
 // pane on the offscreen platform. Each repetition links the corpus files into
 // a fresh folder and runs:
@@ -24,8 +25,8 @@
 #include "app/main_window.h"
 #include "base/mapped_file.h"
 #include "dex/string_table_reader.h"
-#include "scan/check_assets.h"
 #include "scan/banner_line.h"
+#include "scan/check_assets.h"
 #include "scan/detection_run.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"

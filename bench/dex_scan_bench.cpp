@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Throughput of the dex string scan (getStringsCount + getStrings with both
 // matchers) over real dex files, against reading the same files once with a
 // CRC-32 pass, in the same run. Usage: dex_scan_bench FILE.dex...

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the benchmark corpus in the folder $1 (never committed):
 #   real-1, real-3, real-30   the real APKs of the npm packages
 #                             appium-uiautomator2-server and io.appium.settings

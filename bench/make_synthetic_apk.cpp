@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a synthetic APK with realistic dex files: tens of thousands of
 // sorted strings of class-descriptor shape with a few signatures among them,
 // followed by code-like bytes, plus some resources.

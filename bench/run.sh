@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The benchmark: sets up what is missing, builds in build-bench/ (Release),
 # makes the corpus in a temporary folder (or $VELQUIST_CORPUS, kept), and
 # compares whole detection runs with unzip. Writes docs/benchmark.{json,md,png}.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // KnownRuns and runBegin.
 #include "dex/known_runs.h"
 

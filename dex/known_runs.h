@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The runs of non-zero bytes of one dex file that its strings were read
 // from. A string runs from its first byte to the next zero, so it lies in one
 // such run, and its findings depend only on its own bytes: a string that

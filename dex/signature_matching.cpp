@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CheckProtect, BytesToString and the one-pass signature filter.
 #include "dex/signature_matching.h"
 

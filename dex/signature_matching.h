@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two matchers that turn one dex string into findings. Each decodes the
 // string bytes as strict UTF-8 (a string that isn't yields nothing), finds
 // the first row of its table whose substring occurs in it, and appends that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dex/signature_matching.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two signature tables, each tested in this order. Substrings are UTF-8
 // and compared by code points; the first matching row of a table decides.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // getStrings on string tables whose identifiers share, overlap or interleave
 // their strings, against a plain reading written here: per identifier, skip
 // the length prefix, find the zero, decode strict UTF-8 to code points and

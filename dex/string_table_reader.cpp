@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CheckDex, getStringsCount, getStrings, getAddress and getStringByteArr.
 #include "dex/string_table_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading the string table of a dex file: only the header's string_ids_size
 // (offset 56) and string_ids_off (offset 60), the string identifier list and
 // the string data items are read, every read checked against the file's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dex/string_table_reader.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // suffixMatches and matchOfSuffix.
 #include "dex/suffix_matches.h"
 

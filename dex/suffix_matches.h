@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the two matchers find in every suffix of one run of non-zero bytes
 // that a zero byte ends, worked out in one backward pass over the run. A dex
 // string is such a suffix (from its first byte to the zero), so strings that

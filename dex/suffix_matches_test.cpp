@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "dex/suffix_matches.h"
 
 #include <gtest/gtest.h>

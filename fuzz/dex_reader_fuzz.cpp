@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the dex string table reader and both matchers on arbitrary
 // bytes, read as a dex file by getStringsCount and getStrings; and, on short
 // inputs, what suffixMatches knows of every suffix of each zero-free run

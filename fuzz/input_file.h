@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz targets read their input from a real file, as the program does:
 // this writes it to a per-process file in $TMPDIR (or /tmp) and returns its path.
 #pragma once

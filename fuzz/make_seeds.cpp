@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the seed corpora of the fuzz targets, made by the test fixtures'
 // ZIP and dex writers: make_seeds ZIP_DIR DEX_DIR
 #include <cstdio>

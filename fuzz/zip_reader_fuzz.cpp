@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target: the ZIP reader on arbitrary bytes. Opens the input as an
 // archive, reads every name and unpacks every entry into a memory file.
 #include <sys/mman.h>

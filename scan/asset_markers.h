@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The asset marker table: archive entry names that give away an ad or
 // traffic-diversion configuration, tested in this order.
 #pragma once

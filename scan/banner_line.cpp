@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Centring an archive's root in its banner line.
 #include "scan/banner_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The banner line that heads each archive in the log pane.
 #pragma once
 

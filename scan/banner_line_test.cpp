@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/banner_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CheckAssets, extractDex and reNameDex.
 #include "scan/check_assets.h"
 

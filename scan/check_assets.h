@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inspection of one archive of the scan folder: its asset verdict from the
 // entry names, its dex entries written out as scratch dex files, the verdict
 // line, then the dex scan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/check_assets.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437 to UTF-8.
 #include "scan/cp437.h"
 

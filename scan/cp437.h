@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Code page 437, the encoding of ZIP entry names without the UTF-8 flag.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/cp437.h"
 
 #include <gtest/gtest.h>

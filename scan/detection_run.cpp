@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InputPath, CheckZip, Traverse and DeleDex.
 #include "scan/detection_run.h"
 

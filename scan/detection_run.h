@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One detection run: the folder dialog, renaming the APK files, the loop over
 // the archives and the removal of the scratch dex files.
 #pragma once

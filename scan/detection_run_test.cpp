@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/detection_run.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Extensions and roots of file and entry names.
 #include "scan/extension_rule.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extension rule for ".apk", ".zip" and ".dex" names. The extension is
 // taken from the name's last path component ('/' and '\\' both separate
 // components): the text from its last '.' to its end, provided that some

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/extension_rule.h"
 
 #include <gtest/gtest.h>

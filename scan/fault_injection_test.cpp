@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults from outside the archives: each ends the run as a failure does,
 // with no scratch file left and the user's files untouched.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Listing the scan folder, renaming without replacing, creating new files.
 #include "scan/scan_folder.h"
 

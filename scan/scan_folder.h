@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File-system steps on the scan folder, done with POSIX calls so that every
 // entry is seen, whatever bytes its name holds. All of them throw a Failure
 // naming the step, the path and the system's reason.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Renaming on file systems without the no-replace rename or hard links:
 // exFAT through FUSE and FAT (vfat), mounted from image files, where the
 // system lets the tests mount them, and any file system with those calls

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a ZIP archive's end record and central directory.
 #include "scan/zip_reader.h"
 

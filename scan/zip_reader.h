@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZIP reader: entry names in central-directory order and the unpacked,
 // CRC-checked bytes of one entry. The archive is mapped read-only and every
 // record is parsed inside [data, data + size): a size, offset, count or name

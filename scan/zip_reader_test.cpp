@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scan/zip_reader.h"
 
 #include <gtest/gtest.h>
@@ -415,6 +416,7 @@ TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
       if (entry.path().extension() == ".apk") archives.push_back(entry.path().string());
     }
   }
+  const bool noRealApks = archives.size() == 1;
   for (const std::string& path : archives) {
     const ZipArchive archive(path);
     std::string listed;
@@ -435,6 +437,11 @@ TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
       if (e.name.empty() || e.name.back() == '/') continue;
       EXPECT_EQ(unpacked(archive, i), readBytes(out + "/" + e.name)) << path << " " << e.name;
     }
+  }
+  if (noRealApks) {
+    GTEST_SKIP() << "only the archive made by zip was compared: no real APKs in "
+                 << (real != nullptr ? real : "$VELQUIST_REAL_APKS (not set)")
+                 << " (scripts/fetch-real-apks.sh fetches them with npm)";
   }
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unpacking one ZIP entry into a file: the local header, the four supported
 // methods (stored, deflate, bzip2, LZMA) and the size and CRC-32 checks.
 // The archive's bytes are read only by code of this program or of a codec,

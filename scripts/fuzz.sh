@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the fuzz targets (clang, ASan, UBSan, libFuzzer) in build-fuzz/ and
 # runs each for the given number of seconds (default 60), on seeds made by the
 # test fixtures plus the corpus kept from earlier runs in build-fuzz/corpus.
@@ -9,7 +10,7 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(zip_reader_fuzz dex_reader_fuzz)
-scripts/setup.sh
+scripts/setup.sh test
 scripts/build.sh build-fuzz -DVELQUIST_FUZZ=ON -DBUILD_TESTING=OFF \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 mkdir -p build-fuzz/corpus/zip_reader_fuzz build-fuzz/corpus/dex_reader_fuzz build-fuzz/findings

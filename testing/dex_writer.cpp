@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The dex writer of the test fixtures.
 #include "testing/dex_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: writes dex files whose string table holds chosen strings, or
 // whose identifiers point at chosen offsets of chosen bytes. Only what the
 // string table reader looks at is filled in: a 112-byte header with the dex

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the termination signals: the built program runs in a
 # real X server (Xvfb + openbox) on a folder whose run keeps scratch dex files
 # around for a while; as soon as one appears it receives SIGTERM, SIGINT or

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 # Helpers of the window's end-to-end test in a real X server:
 #   cursor             prints a digest of the pointer's current cursor image (XFixes)
 #   atspi-names        prints "role<TAB>name" of every object of the velquist

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the window's keyboard, scrollbar, screen-reader names,
 # language and run state, with the built program in a real X server (Xvfb +
 # openbox, on a private D-Bus session with the AT-SPI bus), operated with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End-to-end test of the built program in a real X server (Xvfb + openbox),
 # operated as a person would: it checks the window's title, size, position
 # and that it can't be resized, presses 点击检测, types the folder into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a scan folder whose run takes a while and keeps scratch dex files in
 // the folder for most of it: one APK with many large dex entries (a small
 // string table padded with zeros, so the archive itself stays small), beside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes a small scan folder for the end-to-end test and the screenshot:
 // one APK with two dex files, an assets marker, protector and ad signatures,
 // and a dex file of the user's own. Usage: make_sample_folder DIR

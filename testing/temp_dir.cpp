@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Temporary folders for tests.
 #include "testing/temp_dir.h"
 

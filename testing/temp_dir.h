@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: a fresh temporary folder, removed with everything in it.
 #pragma once
 

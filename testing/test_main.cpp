@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test runner: GoogleTest with one QApplication for all tests, on Qt's
 // offscreen platform unless another is asked for.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window fixture.
 #include "testing/window_fixture.h"
 

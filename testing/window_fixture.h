@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: the real main window, built in a temporary working directory
 // and shown on the offscreen platform, with a scan folder beside it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ZIP writer of the test fixtures.
 #include "testing/zip_writer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Test fixture: writes ZIP archives, including records that no ordinary tool
 // writes (duplicate names, wrong CRCs or sizes, the encrypted flag on plain
 // data, unknown methods, raw name bytes, ZIP64 records).

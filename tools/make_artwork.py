@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the window icon (tb.ico) and the banner (beijing.png) that velquist
-carries, into app/resources/. Standard library only; the output is
-deterministic, so running it again reproduces the committed files."""
+carries, into app/resources/, and the same icon for the desktop's icon theme:
+PNGs in the hicolor sizes and a scalable SVG, into app/resources/icons/.
+Standard library only; the output is deterministic, so running it again
+reproduces the committed files."""
 import math
 import os
 import struct
@@ -9,6 +12,9 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "app", "resources")
+ICON_NAME = "org.velquist.velquist"
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+SUPERSAMPLING = 4
 
 
 def lens(x, y, cx, cy, r):
@@ -103,12 +109,71 @@ def make_png(w, h, pixel, colour_type):
             + png_chunk(b"IEND", b""))
 
 
+def scaled_icon_pixel(size):
+    """The icon at size x size pixels. At 32 pixels, its own size, it is
+    the icon pixel for pixel; at other sizes each pixel averages
+    SUPERSAMPLING x SUPERSAMPLING points of the drawing (colours weighted by
+    their opacity)."""
+    if size == 32:
+        return icon_pixel
+    n = SUPERSAMPLING
+    scale = 32 / size
+
+    def pixel(x, y):
+        r = g = b = a = 0
+        for j in range(n):
+            for i in range(n):
+                u = (x + (i + 0.5) / n) * scale - 0.5
+                v = (y + (j + 0.5) / n) * scale - 0.5
+                pr, pg, pb, pa = icon_pixel(u, v)
+                r += pr * pa
+                g += pg * pa
+                b += pb * pa
+                a += pa
+        if a == 0:
+            return (0, 0, 0, 0)
+        return (round(r / a), round(g / a), round(b / a), round(a / (n * n)))
+
+    return pixel
+
+
+def icon_svg():
+    """The icon as a vector drawing in the icon's own 32-unit grid: the
+    shapes of icon_pixel, whose pixel (x, y) covers [x, x + 1] x [y, y + 1]."""
+    # The shield's bottom arc meets its sides where |x - 16| = 13.
+    side = 18.5 + math.sqrt(13.5 ** 2 - 13 ** 2)
+    top = "#%02x%02x%02x" % (40, 150, 90)
+    bottom = "#%02x%02x%02x" % (40, 150 + 31 * 2, 90)
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <defs>
+    <linearGradient id="shield" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="{top}"/>
+      <stop offset="1" stop-color="{bottom}"/>
+    </linearGradient>
+  </defs>
+  <path d="M3 2.5H29V{side:.3f}A13.5 13.5 0 0 1 3 {side:.3f}Z" fill="url(#shield)"/>
+  <circle cx="13.5" cy="13.5" r="7.2" fill="#fafafa"/>
+  <circle cx="13.5" cy="13.5" r="5" fill="#aae1f0"/>
+  <path d="M17 17L27 27" stroke="#fafafa" stroke-width="2.5"/>
+</svg>
+"""
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 if __name__ == "__main__":
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, "tb.ico"), "wb") as f:
-        f.write(make_ico())
-    with open(os.path.join(OUT, "beijing.png"), "wb") as f:
-        f.write(make_png(622, 220, lambda x, y: banner_pixel(x, y, 622, 220), 2))
-    # The same icon as a PNG, for the desktop's icon theme.
-    with open(os.path.join(OUT, "velquist.png"), "wb") as f:
-        f.write(make_png(32, 32, icon_pixel, 6))
+    write(os.path.join(OUT, "tb.ico"), make_ico())
+    write(os.path.join(OUT, "beijing.png"),
+          make_png(622, 220, lambda x, y: banner_pixel(x, y, 622, 220), 2))
+    # The same icon for the desktop's icon theme.
+    theme = os.path.join(OUT, "icons", "hicolor")
+    for size in ICON_SIZES:
+        write(os.path.join(theme, f"{size}x{size}", "apps", ICON_NAME + ".png"),
+              make_png(size, size, scaled_icon_pixel(size), 6))
+    write(os.path.join(theme, "scalable", "apps", ICON_NAME + ".svg"),
+          icon_svg().encode("utf-8"))
