@@ -141,14 +141,22 @@ fi
 
 # The run: busy cursor over the window, 点击检测 disabled; both back at its end.
 wait_for 10 sh -c "[ \"\$($helpers cursor)\" != '$idle_cursor' ]" || fail "no busy cursor"
-button1_look "$tmp/button-busy.png"
+# The button is redrawn at the run's next append: look until it differs or
+# the run is over.
+looked_disabled=""
+while [ "$($helpers cursor)" != "$idle_cursor" ]; do
+  button1_look "$tmp/button-busy.png"
+  if ! cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-busy.png" rgb:-); then
+    looked_disabled=1
+    break
+  fi
+done
 wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the cursor stayed busy"
 sleep 0.3
 button1_look "$tmp/button-after.png"
 cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png" rgb:-) ||
   fail "点击检测 looks different after the run"
-! cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-busy.png" rgb:-) ||
-  fail "点击检测 did not look disabled during the run"
+[ -n "$looked_disabled" ] || fail "点击检测 did not look disabled during the run"
 [ -e "$tmp/big/big.zip" ] || fail "the run did not happen"
 
 # A second run below it: a hundred archives of four lines each.
