@@ -10,7 +10,8 @@
 //                              inside one 1 MiB string of 'L' bytes
 //   many-findings OUT          100,000 strings that each hold an ad signature
 //   small DIR N                N APKs of one 3,000-string dex each, in DIR
-//   big OUT MIB                one dex entry of MIB MiB, realistic content
+//   big OUT MIB [DEX]          one dex entry of MIB MiB: the dex file DEX (a
+//                              real one) over and over, or synthetic content
 //   many-dex OUT N             N dex entries, all named classes.dex
 #include <cstdint>
 #include <cstdio>
@@ -90,11 +91,19 @@ std::string manyFindings() {
   return syntheticDex(random, 10000, 1000000, findings);
 }
 
-// Code-like bytes repeated past deflate's window: compressed as fresh ones.
-std::string bigDex(size_t bytes) {
+// `chunk` repeated, each copy further apart than deflate's window reaches:
+// compressed as a fresh copy would be. Without a template, a synthetic dex
+// file followed by code-like bytes.
+std::string bigDex(size_t bytes, const std::string& templatePath) {
   std::mt19937 random(13);
-  std::string dex = syntheticDex(random, 40000, 0, {"Lcom/qyapp;"});
-  const std::string chunk = codeLikeBytes(random, 16 << 20);
+  std::string dex, chunk;
+  if (templatePath.empty()) {
+    dex = syntheticDex(random, 40000, 0, {"Lcom/qyapp;"});
+    chunk = codeLikeBytes(random, 16 << 20);
+  } else {
+    chunk = readBytes(templatePath);
+    if (chunk.size() < (1 << 20)) throw std::invalid_argument("template dex under 1 MiB");
+  }
   dex.reserve(bytes);
   while (dex.size() < bytes) dex += chunk.substr(0, std::min(chunk.size(), bytes - dex.size()));
   return dex;
@@ -132,6 +141,7 @@ int main(int argc, char** argv) {
   const std::string& kind = args[0];
   const std::string& out = args[1];
   const int n = args.size() > 2 ? std::stoi(args[2]) : 0;
+  const std::string extra = args.size() > 3 ? args[3] : "";
   if (kind == "shared-string") {
     writeBytes(out, buildZip(apkWith(sharedString(false))));
   } else if (kind == "shared-string-finding") {
@@ -143,7 +153,7 @@ int main(int argc, char** argv) {
   } else if (kind == "small" && n > 0) {
     writeSmall(out, n);
   } else if (kind == "big" && n > 0) {
-    writeBytes(out, buildZip(apkWith(bigDex(static_cast<size_t>(n) << 20))));
+    writeBytes(out, buildZip(apkWith(bigDex(static_cast<size_t>(n) << 20, extra))));
   } else if (kind == "many-dex" && n > 0) {
     writeBytes(out, manyDex(n));
   } else {
