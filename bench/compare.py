@@ -5,14 +5,17 @@ docs/benchmark.json, docs/benchmark.md and docs/benchmark.png (via gnuplot),
 beside the figures of docs/benchmark-before.json where that file exists.
 
 Usage: compare.py BUILD_DIR CORPUS_DIR RUNS DOCS_DIR [--save-before]
+       compare.py --markdown DOCS_DIR
 
 --save-before also writes this run's figures to docs/benchmark-before.json.
+--markdown rewrites docs/benchmark.md from the two JSON files, measuring
+nothing.
 Environment (all optional):
   VELQUIST_BENCH_RUNS_BIG  runs per median for the big-entry corpora (1)
   VELQUIST_BENCH_CAP       seconds a first whole run may take before the
                            corpus is recorded as "> CAP s" (120)
   VELQUIST_BENCH_BUDGET    seconds of measuring per corpus; slower corpora
-                           get fewer runs, down to the first run alone (90)
+                           get fewer runs, down to the first run alone (150)
   VELQUIST_BENCH_ONLY      comma-separated corpora to measure; the other
                            rows are kept from the existing docs/benchmark.json
 """
@@ -170,15 +173,19 @@ def make_row(name, what, target, m, date):
     return row
 
 
-def append_figures(build, runs):
-    """The append benchmark's figures (medians of three runs), or a status."""
+def append_figures(build, budget):
+    """The append benchmark's figures (medians of three runs, or fewer when
+    they don't fit in the budget), or a status."""
     binary = os.path.join(build, "append_bench")
     if not os.path.exists(binary):
         print("append_bench is not built here: the append figures are not measured", flush=True)
         return {"status": "not built"}
     results = []
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+    started = time.perf_counter()
     for _ in range(3):
+        if results and (time.perf_counter() - started) * (len(results) + 1) / len(results) > budget:
+            break
         try:
             r = subprocess.run([binary], capture_output=True, text=True, timeout=600, env=env)
         except subprocess.TimeoutExpired:
@@ -192,7 +199,7 @@ def append_figures(build, runs):
         if not objects:
             return {"status": f"append_bench exited with {r.returncode}"}
         results.append(json.loads(objects[-1]))
-    figures = {"status": "ok"}
+    figures = {"status": "ok", "runs": len(results)}
     for key in results[0]:
         values = [r[key] for r in results if isinstance(r.get(key), (int, float))]
         if len(values) == len(results):
@@ -201,11 +208,17 @@ def append_figures(build, runs):
 
 
 def main():
+    if sys.argv[1] == "--markdown":
+        docs = sys.argv[2]
+        with open(os.path.join(docs, "benchmark.json")) as f:
+            result = json.load(f)
+        write_markdown(docs, result, load_before(docs))
+        return
     build, corpus, runs, docs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     save_before = "--save-before" in sys.argv[5:]
     runs_big = int(os.environ.get("VELQUIST_BENCH_RUNS_BIG", "1"))
     cap = float(os.environ.get("VELQUIST_BENCH_CAP", "120"))
-    budget = float(os.environ.get("VELQUIST_BENCH_BUDGET", "90"))
+    budget = float(os.environ.get("VELQUIST_BENCH_BUDGET", "150"))
     only = [c for c in os.environ.get("VELQUIST_BENCH_ONLY", "").split(",") if c]
     date = datetime.date.today().isoformat()
     kept, kept_append = {}, None
@@ -233,7 +246,7 @@ def main():
             rows.append(row)
             print(f"{name:22} {summary(row)}  ({time.perf_counter() - t0:.0f} s)", flush=True)
         if not only or "append" in only:
-            append = append_figures(build, runs)
+            append = append_figures(build, budget)
             append["date"] = date
         else:
             append = kept_append or {"status": "not measured"}
@@ -247,13 +260,16 @@ def main():
     write_json(os.path.join(docs, "benchmark.json"), result)
     if save_before:
         write_json(os.path.join(docs, "benchmark-before.json"), result)
-    before = {}
-    before_path = os.path.join(docs, "benchmark-before.json")
-    if os.path.exists(before_path):
-        with open(before_path) as f:
-            before = json.load(f)
-    write_markdown(docs, result, before)
+    write_markdown(docs, result, load_before(docs))
     plot(docs, date, rows)
+
+
+def load_before(docs):
+    path = os.path.join(docs, "benchmark-before.json")
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        return json.load(f)
 
 
 def write_json(path, result):
@@ -362,10 +378,14 @@ def write_markdown(docs, result, before):
         "|---|---|---|---|",
     ]
     before_append = before.get("append", {})
-    for key, label in [("append_below_view_us", "append below the view, µs (mean)"),
-                       ("append_in_view_us", "append in view, µs (mean)"),
-                       ("bytes_per_line", "memory per line, bytes"),
-                       ("lines", "lines appended")]:
+    labels = {"append_below_view_us": "append below the view, µs (mean)",
+              "append_in_view_us": "append in view, µs (mean)",
+              "bytes_per_line": "memory per line, bytes",
+              "lines": "lines appended"}
+    extra = [k for k in list(append) + list(before_append)
+             if k not in labels and k not in ("status", "date", "runs")]
+    for key in dict.fromkeys(list(labels) + extra):
+        label = labels.get(key, f"append_bench {key}")
         target = APPEND_TARGETS.get(key)
         lines.append(f"| {label} | {append_cell(before_append, key)} | "
                      f"{append_cell(append, key)} | "
@@ -380,8 +400,10 @@ def write_markdown(docs, result, before):
         f"| (peak − idle RSS) / lines, 100,000-finding run, bytes | "
         f"{rss_per_line(findings_before)} | {rss_per_line(findings_now)} | — |",
         "",
-        "`append_bench` (when built) times single appends; the rows below it are derived from "
-        "the many-findings corpus above.",
+        "`append_bench` (when built; before: its first version, built on the code of the "
+        "before column) times single appends, median of "
+        f"{append.get('runs', '?')} runs (before: {before_append.get('runs', '?')}); the last "
+        "three rows are derived from the many-findings corpus above.",
         "",
         "## Details (now)",
         "",
@@ -401,7 +423,35 @@ def write_markdown(docs, result, before):
             f"{r['peak_rss_mib']:.0f} ({r['idle_rss_mib']:.0f}) | "
             f"{num(r['largest_dex_mib'], '.1f')} | "
             f"{(r['failure'] or '') if r['failed_runs'] else ''} |")
-    lines += ["", "![time against corpus size](benchmark.png)", ""]
+    lines += [
+        "",
+        "![time against corpus size](benchmark.png)",
+        "",
+        "## Corpora",
+        "",
+        "Made by `bench/make_corpus.sh` (generators `bench/make_synthetic_apk.cpp` and "
+        "`bench/make_stress_apk.cpp`). The big entries repeat the real server APK's "
+        "`classes.dex`, so they compress like it (about 38 % of their size). "
+        "`shared-string` holds descriptor text with no signature, so that a run appends only "
+        "the banner lines and the cost is the string table alone; `shared-string-finding` is "
+        "the same with one signature in the string, so every identifier appends a line. "
+        "`many-dex-5000` ends by chance whenever a scratch name is drawn twice; its failed "
+        "runs are counted, not hidden.",
+        "",
+        "## Running it",
+        "",
+        "    bench/run.sh [RUNS] [--save-before]        # RUNS per median, 7 by default",
+        "    VELQUIST_CORPUS=DIR bench/run.sh           # keep and reuse the corpus "
+        "(1.4 GB; a run needs 1.1 GB more)",
+        "    VELQUIST_BENCH_ONLY=big-1g,append bench/run.sh   # measure some rows, keep the "
+        "others",
+        "    python3 bench/compare.py --markdown docs   # rewrite this page from the JSON files",
+        "",
+        "`VELQUIST_BENCH_RUNS_BIG` (1), `VELQUIST_BENCH_CAP` (120 s), `VELQUIST_BENCH_BUDGET` "
+        "(150 s per corpus) and `VELQUIST_BENCH_BIG=0` (no big entries) are described in "
+        "`bench/compare.py`.",
+        "",
+    ]
     with open(os.path.join(docs, "benchmark.md"), "w") as f:
         f.write("\n".join(lines))
 
