@@ -4,10 +4,14 @@
 // a fresh folder and runs:
 //  - a whole run (runDetection), timing the wall time and the longest
 //    stretch between two appends (the longest time the window can't react);
-//  - the same steps one by one, timing unpack-and-write (open, verdict,
-//    extractDex), the string scan (getStringsCount + getStrings) and the
-//    appends, and counting the dex bytes unpacked.
-// Prints one JSON object with medians. Usage: detection_bench CORPUS RUNS WORKDIR
+//  - unless --whole-only, the same steps one by one, timing unpack-and-write
+//    (open, verdict, extractDex), the string scan (getStringsCount +
+//    getStrings, with the findings' appends) and the other appends, and
+//    counting the dex bytes unpacked.
+// A step-by-step run that fails is counted and reported, and the next one
+// goes on; a whole run that fails says so on stderr (runDetection's line).
+// Prints one JSON object with medians.
+// Usage: detection_bench CORPUS RUNS WORKDIR [--whole-only]
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -69,13 +73,30 @@ std::string freshCopy(const std::string& corpus, const std::string& work, int ru
 struct Staged {
   double unpack = 0, scan = 0, appends = 0;
   uint64_t dexBytes = 0, largestDex = 0;
+  std::string failure;  // what ended the run, if anything did
 };
 
+// A string as a JSON string literal.
+std::string jsonString(const std::string& s) {
+  std::string out = "\"";
+  for (const unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
 // Traverse's steps one by one, timed.
-Staged stagedRun(const std::string& wjpath) {
-  Staged s;
+void stagedSteps(const std::string& wjpath, ScratchList& scratch, Staged& s) {
   CheckZip(wjpath);
-  ScratchList scratch;
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".zip") continue;
     DeleDex(scratch);
@@ -101,7 +122,40 @@ Staged stagedRun(const std::string& wjpath) {
     }
   }
   DeleDex(scratch);
+}
+
+// The steps one by one; a failure ends the run as it ends a whole run:
+// recorded, scratch files removed.
+Staged stagedRun(const std::string& wjpath) {
+  Staged s;
+  ScratchList scratch;
+  try {
+    stagedSteps(wjpath, scratch, s);
+  } catch (const std::exception& e) {
+    s.failure = e.what();
+    for (const std::string& path : scratch) ::unlink(path.c_str());
+  }
   return s;
+}
+
+// Runs f with standard error going to a file, and returns what was written
+// there: runDetection reports a failure on stderr.
+template <typename F>
+std::string capturingStderr(F f) {
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  FILE* capture = std::tmpfile();
+  ::dup2(::fileno(capture), 2);
+  f();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::string text;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) text += static_cast<char>(c);
+  std::fclose(capture);
+  std::fputs(text.c_str(), stderr);
+  return text;
 }
 
 }  // namespace
@@ -109,8 +163,9 @@ Staged stagedRun(const std::string& wjpath) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: detection_bench CORPUS RUNS WORKDIR\n");
+  const bool wholeOnly = argc == 5 && std::string(argv[4]) == "--whole-only";
+  if (argc != 4 && !wholeOnly) {
+    std::fprintf(stderr, "usage: detection_bench CORPUS RUNS WORKDIR [--whole-only]\n");
     return 2;
   }
   const std::string corpus = fs::absolute(argv[1]).string();
@@ -131,17 +186,24 @@ int main(int argc, char** argv) {
   const double idle = residentMiB();
   std::vector<double> wall, longest, unpack, scan, appends;
   uint64_t dexBytes = 0, largestDex = 0;
-  size_t archives = 0, appendCount = 0;
+  size_t archives = 0, appendCount = 0, lines = 0;
+  int wholeFailures = 0, stagedFailures = 0;
+  std::string failure;
   for (int run = 0; run < runs; ++run) {
     {
       const std::string folder = freshCopy(corpus, work, run);
       archives = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
       appendTimes.clear();
       const auto start = Clock::now();
-      runDetection(folder);
+      const std::string said = capturingStderr([&] { runDetection(folder); });
       const auto end = Clock::now();
+      if (said.find("velquist:") != std::string::npos) {
+        ++wholeFailures;
+        if (failure.empty()) failure = said.substr(0, said.find('\n'));
+      }
       wall.push_back(std::chrono::duration<double>(end - start).count());
       appendCount = appendTimes.size();
+      lines = static_cast<size_t>(EditText2->document()->blockCount());
       double gap = 0;
       auto last = start;
       for (const auto& t : appendTimes) {
@@ -151,29 +213,40 @@ int main(int argc, char** argv) {
       gap = std::max(gap, std::chrono::duration<double>(end - last).count());
       longest.push_back(gap);
       fs::remove_all(folder);
+      EditText2->clear();
     }
-    {
+    if (!wholeOnly) {
       const std::string folder = freshCopy(corpus, work, run);
       const Staged s = stagedRun(folder);
+      if (!s.failure.empty()) {
+        ++stagedFailures;
+        std::fprintf(stderr, "detection_bench: step-by-step run ended: %s\n", s.failure.c_str());
+        if (failure.empty()) failure = s.failure;
+      }
       unpack.push_back(s.unpack);
       scan.push_back(s.scan);
       appends.push_back(s.appends);
       dexBytes = s.dexBytes;
       largestDex = s.largestDex;
       fs::remove_all(folder);
+      EditText2->clear();
     }
-    EditText2->clear();
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   const double peak = usage.ru_maxrss / 1024.0;
+  std::string all;
+  for (const double w : wall) all += (all.empty() ? "" : ", ") + std::to_string(w);
   std::printf(
       "{\"archives\": %zu, \"dex_bytes\": %llu, \"largest_dex_bytes\": %llu, \"runs\": %d, "
-      "\"ours_s\": %.6f, \"unpack_write_s\": %.6f, \"string_scan_s\": %.6f, "
-      "\"appends_s\": %.6f, \"appends_per_run\": %zu, \"longest_without_append_s\": %.6f, "
-      "\"idle_rss_mib\": %.1f, \"peak_rss_mib\": %.1f}\n",
+      "\"ours_s\": %.6f, \"ours_all_s\": [%s], \"unpack_write_s\": %.6f, \"string_scan_s\": %.6f, "
+      "\"appends_s\": %.6f, \"appends_per_run\": %zu, \"lines_per_run\": %zu, "
+      "\"longest_without_append_s\": %.6f, \"idle_rss_mib\": %.1f, \"peak_rss_mib\": %.1f, "
+      "\"staged\": %s, \"whole_failures\": %d, \"staged_failures\": %d, \"failure\": %s}\n",
       archives, static_cast<unsigned long long>(dexBytes),
-      static_cast<unsigned long long>(largestDex), runs, median(wall), median(unpack), median(scan),
-      median(appends), appendCount, median(longest), idle, peak);
+      static_cast<unsigned long long>(largestDex), runs, median(wall), all.c_str(), median(unpack),
+      median(scan), median(appends), appendCount, lines, median(longest), idle, peak,
+      wholeOnly ? "false" : "true", wholeFailures, stagedFailures,
+      failure.empty() ? "null" : jsonString(failure).c_str());
   return 0;
 }
