@@ -39,8 +39,9 @@ void writeCarriedImage(const char* name) {
     }
   } temporary;
   for (int attempt = 0; temporary.fd < 0; ++attempt) {
-    const std::string path = "." + std::string(name) + "." + std::to_string(::getpid()) + "." +
-                             std::to_string(attempt) + ".tmp";
+    std::string path = ".";
+    path.append(name).append(".").append(std::to_string(::getpid()));
+    path.append(".").append(std::to_string(attempt)).append(".tmp");
     temporary.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (temporary.fd >= 0)
       temporary.path = path;
