@@ -55,6 +55,9 @@ void writeCarriedImage(const char* name) {
     if (n == 0) fail("write image", name, "nothing written");
     done += n;
   }
+  // On disk before it takes the old file's place, so that a crash can't
+  // leave an empty file where a whole one was.
+  if (::fsync(temporary.fd) != 0) failErrno("write image", name);
   const int closed = ::close(std::exchange(temporary.fd, -1));
   if (closed != 0) failErrno("write image", name);
   if (::rename(temporary.path.c_str(), name) != 0) failErrno("write image", name);

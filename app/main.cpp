@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -40,15 +41,30 @@ std::string report;
   ::_exit(1);
 }
 
+// The toolkit gave up: its first word about the platform (which names the
+// display or the platform plugin it could not use) on the one line.
+[[noreturn]] void toolkitGaveUp(const QString& fatal) {
+  const char* display = std::getenv("DISPLAY");
+  std::string why = fatal.section(QLatin1Char('\n'), 0, 0).toStdString();
+  const auto platform =
+      std::find_if(heldMessages.begin(), heldMessages.end(),
+                   [](const std::string& m) { return m.rfind("qt.qpa", 0) == 0; });
+  if (platform != heldMessages.end()) why = *platform;
+  if (display == nullptr || *display == '\0') why = "DISPLAY is not set";
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  report = "velquist: cannot start: no display could be opened (" + why + ")\n";
+  noDisplay();
+}
+
 void startupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (type == QtFatalMsg) noDisplay();
+  if (type == QtFatalMsg) toolkitGaveUp(text);
   heldMessages.push_back(qFormatLogMessage(type, context, text).toStdString());
 }
 
 // A window system that takes the connection but never answers would keep
 // the program waiting for ever; making the application object takes well
-// under a second otherwise.
-constexpr unsigned kSecondsToReachTheDisplay = 10;
+// under a second otherwise, and a slow session bus a few seconds.
+constexpr unsigned kSecondsToReachTheDisplay = 20;
 
 }  // namespace
 

@@ -37,7 +37,7 @@ Outcome runProgram(const std::string& dir, const std::string& environment,
   ::chmod(runtime.path().c_str(), 0700);
   const std::string errFile = runtime.file("stderr");
   const std::string command = "cd '" + dir + "' && " + before + " && exec env " + environment +
-                              " XDG_RUNTIME_DIR='" + runtime.path() + "' timeout -s KILL 20 '" +
+                              " XDG_RUNTIME_DIR='" + runtime.path() + "' timeout -s KILL 40 '" +
                               VELQUIST_BINARY + "' 2>'" + errFile + "' >/dev/null";
   const int rc = std::system(("bash -c \"" + command + "\"").c_str());
   return {WEXITSTATUS(rc), readBytes(errFile)};
@@ -58,12 +58,22 @@ void expectNoDisplay(const TempDir& work, const Outcome& outcome, const std::str
   EXPECT_EQ(left.at("tb.ico"), "old icon") << environment;
 }
 
+// A display number that no X server on this machine serves.
+int freeDisplayNumber() {
+  for (int number = 600; number < 700; ++number) {
+    if (::access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) != 0) return number;
+  }
+  ADD_FAILURE() << "no free display number";
+  return 699;
+}
+
 TEST(StartupTest, NoDisplayIsOneLineAndExitStatusOne) {
-  const char* cases[] = {
-      "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",   // nothing to connect to
-      "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:99",  // a display nobody serves
+  const std::string cases[] = {
+      "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",  // nothing to connect to
+      "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:" +
+          std::to_string(freeDisplayNumber()),  // a display nobody serves
   };
-  for (const char* environment : cases) {
+  for (const std::string& environment : cases) {
     const TempDir work;
     writeBytes(work.file("tb.ico"), "old icon");
     expectNoDisplay(work, runProgram(work.path(), environment), environment);
@@ -72,13 +82,8 @@ TEST(StartupTest, NoDisplayIsOneLineAndExitStatusOne) {
 
 // A display whose socket takes the connection and never answers.
 TEST(StartupTest, ADisplayThatNeverAnswersIsOneLineAndExitStatusOne) {
-  int number = 600;
-  std::string socketPath;
-  for (;; ++number) {
-    ASSERT_LT(number, 700) << "no free display number";
-    socketPath = "/tmp/.X11-unix/X" + std::to_string(number);
-    if (::access(socketPath.c_str(), F_OK) != 0) break;
-  }
+  const int number = freeDisplayNumber();
+  const std::string socketPath = "/tmp/.X11-unix/X" + std::to_string(number);
   ::mkdir("/tmp/.X11-unix", 01777);
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(listener, 0);
@@ -104,7 +109,7 @@ TEST(StartupTest, ADisplayThatNeverAnswersIsOneLineAndExitStatusOne) {
   const Outcome outcome = runProgram(work.path(), environment);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   expectNoDisplay(work, outcome, environment);
-  EXPECT_LT(took.count(), 15.0);
+  EXPECT_LT(took.count(), 25.0);
 }
 
 // A write that fails part way leaves the old file whole and no temporary

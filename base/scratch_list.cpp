@@ -6,6 +6,8 @@
 
 void ScratchList::push_back(std::string path) {
   const TerminationSignalsHeld held;
+  // Room first: once the path is on the list, its C string goes on too.
+  if (cPaths_.size() == cPaths_.capacity()) cPaths_.reserve(2 * cPaths_.size() + 16);
   paths_.push_back(std::move(path));
   cPaths_.push_back(paths_.back().c_str());
 }

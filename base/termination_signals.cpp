@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -24,6 +25,24 @@ sigset_t terminationSet() {
   return set;
 }
 
+// Async-signal-safe: unlink on paths prepared beforehand.
+void removeActiveScratch() {
+  if (const ScratchList* scratch = activeScratch) {
+    const char* const* paths = scratch->signalView();
+    const std::size_t count = scratch->size();
+    for (std::size_t i = 0; i < count; ++i) ::unlink(paths[i]);
+  }
+}
+
+// The toolkit calls exit() from inside an append when its window system
+// goes away (the X server died, a remote session dropped): no signal comes,
+// so the run's files go here.
+void removeScratchAtExit() {
+  const TerminationSignalsHeld held;
+  removeActiveScratch();
+  activeScratch = nullptr;
+}
+
 // Only async-signal-safe calls from here on.
 void removeScratchAndEnd(int signo) {
   if (!pthread_equal(pthread_self(), runThread)) {
@@ -34,11 +53,7 @@ void removeScratchAndEnd(int signo) {
     errno = savedErrno;
     return;
   }
-  if (const ScratchList* scratch = activeScratch) {
-    const char* const* paths = scratch->signalView();
-    const std::size_t count = scratch->size();
-    for (std::size_t i = 0; i < count; ++i) ::unlink(paths[i]);
-  }
+  removeActiveScratch();
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
@@ -63,6 +78,8 @@ TerminationSignalsHeld::~TerminationSignalsHeld() {
 
 RemoveScratchOnTermination::RemoveScratchOnTermination(const ScratchList& scratch) {
   const TerminationSignalsHeld held;
+  static const bool atExit = std::atexit(removeScratchAtExit) == 0;
+  (void)atExit;
   outer_ = activeScratch;
   activeScratch = &scratch;
   runThread = pthread_self();

@@ -22,7 +22,9 @@ class TerminationSignalsHeld {
 };
 
 // For its lifetime, and only then, a termination signal removes the files on
-// `scratch` and then ends the program as that signal does by default. A
+// `scratch` and then ends the program as that signal does by default; so
+// does exit() called meanwhile (the toolkit's, when the window system goes
+// away), without the signal. A
 // signal that the program was started with ignored (nohup) stays ignored.
 // Made and destroyed on the thread that changes `scratch`; a signal that the
 // system hands to another thread is passed on to that one.

@@ -45,6 +45,7 @@ namespace {
 // out of line so that the checks of every string stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void failAt(const MappedFile& file, const char* what,
                                                    uint64_t at, const char* why) {
+  file.requireIntact();  // a file cut short meanwhile says so
   fail(kStep, file.path(), what + std::to_string(at) + why);
 }
 

@@ -4,7 +4,9 @@
 # real X server (Xvfb + openbox) on a folder whose run keeps scratch dex files
 # around for a while; as soon as one appears it receives SIGTERM, SIGINT or
 # SIGHUP. It must end by that signal (exit status 128 + N) and leave the
-# folder holding exactly the user's files and the renamed archive.
+# folder holding exactly the user's files and the renamed archive. Last, the
+# X server itself goes away in the middle of a run (a logout, a dropped
+# remote session): the program ends, and leaves the folder the same way.
 # Usage: e2e_signals_test.sh VELQUIST MAKE_LONG_RUN_FOLDER
 set -euo pipefail
 velquist=$(realpath "$1")
@@ -90,4 +92,43 @@ for signal in TERM INT HUP; do
     fail "$signal: 123456.dex changed"
   echo "SIG$signal during a run: ended by it, scratch file $scratch removed"
 done
+# The X server dies during a run: the toolkit ends the program from inside
+# an append, and the scratch files still go.
+scan="$tmp/scan-xdeath"
+mkdir -p "$scan" "$tmp/work-xdeath"
+"$make_folder" "$scan"
+exec 4<> "$tmp/displayfd2"
+Xvfb -displayfd 4 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb2.log" 2>&1 &
+xvfb2=$!
+pids+=($xvfb2)
+wait_for 10 test -s "$tmp/displayfd2" || fail "the second Xvfb did not start"
+display2=":$(head -n1 "$tmp/displayfd2")"
+(cd "$tmp/work-xdeath" && DISPLAY=$display2 exec "$velquist" >"$tmp/stdout" 2>"$tmp/stderr") &
+app=$!
+pids+=($app)
+wait_for 20 env DISPLAY=$display2 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" ||
+  fail "X server death: no window"
+win=$(DISPLAY=$display2 xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
+sleep 0.5
+DISPLAY=$display2 xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+wait_for 10 sh -c "DISPLAY=$display2 xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+  fail "X server death: no folder dialog"
+sleep 0.5
+DISPLAY=$display2 xdotool key --clearmodifiers ctrl+a
+DISPLAY=$display2 xdotool type --delay 5 "$scan"
+DISPLAY=$display2 xdotool key Return
+deadline=$((SECONDS + 30))
+until scratch=$(scratch_file "$scan"); do
+  [ $SECONDS -lt $deadline ] || fail "X server death: no scratch file appeared"
+  sleep 0.01
+done
+kill -KILL "$xvfb2"
+wait_for 60 sh -c "! kill -0 $app" || fail "X server death: the program did not end"
+status=0
+wait "$app" || status=$?
+[ "$status" != 0 ] || fail "X server death: exit status 0"
+listing=$(ls -A "$scan" | tr '\n' ' ')
+[ "$listing" = "123456.dex long.zip mine.dex notes.txt " ] ||
+  fail "X server death: after it (scratch file $scratch seen) the folder holds: $listing"
+echo "X server gone during a run: the program ended ($status), scratch file $scratch removed"
 echo "signals end-to-end test passed"

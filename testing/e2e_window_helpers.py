@@ -48,10 +48,13 @@ def atspi_names():
         for i in range(node.childCount):
             walk(node.getChildAtIndex(i), depth + 1)
 
-    for app in desktop:
-        if app is not None and app.name == "velquist":
-            walk(app)
-            return
+    try:
+        for app in desktop:
+            if app is not None and app.name == "velquist":
+                walk(app)
+                return
+    except Exception as e:  # a node went away or the bus timed out while walking
+        sys.exit(f"AT-SPI walk failed: {e!r}")
     sys.exit("velquist is not on the AT-SPI bus")
 
 

@@ -83,7 +83,13 @@ choose_folder() {  # the open folder dialog: type the folder, Return
   sleep 0.5
   dialog_title=$(xdotool getwindowname "$dialog")
   if [ "${atspi:-}" = 1 ]; then
-    dialog_names=$($helpers atspi-names) || fail "AT-SPI with the dialog open"
+    # The bus can be slow to show a new window's tree: a few tries.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      dialog_names=$($helpers atspi-names 2>"$tmp/atspi.err") && break
+      dialog_names=""
+      sleep 0.5
+    done
+    [ -n "$dialog_names" ] || fail "AT-SPI with the dialog open: $(cat "$tmp/atspi.err")"
   fi
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
@@ -109,6 +115,8 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
 done
 set -e
 if [ $rc = 3 ]; then
+  # CI installs the accessibility bus: there a skip would hide a fault.
+  [ -z "${CI:-}" ] || fail "AT-SPI can't be read under CI: $(cat "$tmp/atspi.err")"
   echo "SKIP: AT-SPI names: $(cat "$tmp/atspi.err")"
 else
   atspi=1
