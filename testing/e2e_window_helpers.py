@@ -44,7 +44,12 @@ def atspi_names():
     def walk(node, depth=0):
         if node is None or depth > 12:
             return
-        print(f"{node.getRoleName()}\t{node.name}")
+        role = node.getRoleName()
+        print(f"{role}\t{node.name}")
+        # The folder dialog's file views fill in while they are read; their
+        # cells are not needed.
+        if role in ("table", "tree table", "tree", "list"):
+            return
         for i in range(node.childCount):
             walk(node.getChildAtIndex(i), depth + 1)
 

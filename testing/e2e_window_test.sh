@@ -14,8 +14,16 @@
 #  - closing the window during a run ends the program with status 0.
 # Usage: e2e_window_test.sh VELQUIST
 set -euo pipefail
-if [ -z "${VELQUIST_E2E_SESSION:-}" ] && command -v dbus-run-session >/dev/null; then
-  VELQUIST_E2E_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+# A session bus and a runtime folder of the test's own: the accessibility
+# bus puts its socket there, where no other session can take it away.
+if [ -z "${VELQUIST_E2E_SESSION:-}" ]; then
+  command -v dbus-run-session >/dev/null || { echo "FAIL: dbus-run-session is missing" >&2; exit 1; }
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  status=0
+  VELQUIST_E2E_SESSION=1 dbus-run-session -- bash "$0" "$@" || status=$?
+  rm -rf "$XDG_RUNTIME_DIR"
+  exit $status
 fi
 here=$(cd "$(dirname "$0")" && pwd)
 velquist=$(realpath "$1")
@@ -120,7 +128,7 @@ if [ $rc = 3 ]; then
   echo "SKIP: AT-SPI names: $(cat "$tmp/atspi.err")"
 else
   atspi=1
-  [ $rc = 0 ] || fail "AT-SPI: $(cat "$tmp/atspi.err")"
+  [ $rc = 0 ] || fail "AT-SPI (status $rc): $(cat "$tmp/atspi.err")"
   for want in $'filler\tVelquist-by Marrowen' $'text\t日志:' $'scroll bar\t日志滚动条' \
     $'push button\t点击检测' $'push button\t前往论坛'; do
     grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
