@@ -9,39 +9,11 @@
 # remote session): the program ends, and leaves the folder the same way.
 # Usage: e2e_signals_test.sh VELQUIST MAKE_LONG_RUN_FOLDER
 set -euo pipefail
+source "$(dirname "$0")/e2e_lib.sh"
 velquist=$(realpath "$1")
 make_folder=$(realpath "$2")
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
-  exit 1
-}
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-exec 3<> "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-sleep 1  # openbox sets its check property before it manages new windows
+start_x
 
 scratch_file() {  # the first scratch dex file in folder $1 (not the user's 123456.dex)
   ls "$1" | grep -E '^[1-9a-f]{6}\.dex$' | grep -vx 123456.dex | head -n1 | grep .

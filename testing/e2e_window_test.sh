@@ -26,39 +26,11 @@ if [ -z "${VELQUIST_E2E_SESSION:-}" ]; then
   exit $status
 fi
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/e2e_lib.sh"
 velquist=$(realpath "$1")
 helpers="/usr/bin/python3 $here/e2e_window_helpers.py"
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
-  exit 1
-}
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.05
-  done
-}
-
-exec 3<> "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-sleep 1
+start_x
 
 mkdir -p "$tmp/bin" "$tmp/work"
 cat >"$tmp/bin/xdg-open" <<STUB

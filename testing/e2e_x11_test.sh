@@ -8,42 +8,13 @@
 # Usage: e2e_x11_test.sh VELQUIST MAKE_SAMPLE_FOLDER FORUM_URL [SCREENSHOT.png]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/e2e_lib.sh"
 velquist=$(realpath "$1")
 make_sample=$(realpath "$2")
 forum="$3"
 screenshot="${4:+$(realpath -m "$4")}"
 
-tmp=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
-  exit 1
-}
-wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
-# The X server and a window manager.
-exec 3<> "$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-pids+=($!)
-wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$tmp/displayfd")"
-openbox >"$tmp/openbox.log" 2>&1 &
-pids+=($!)
-wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
-sleep 1  # openbox sets its check property before it manages new windows
+start_x
 
 # A stand-in browser that records the address it is asked to open.
 mkdir -p "$tmp/bin" "$tmp/work" "$tmp/scan"
@@ -102,7 +73,6 @@ if [ -n "$screenshot" ]; then
   import -window root -crop "$((588 + left * 2))x$((543 + top + left))+$((cx - left))+$((cy - top))" \
     "$screenshot"
 fi
-
 
 # The log pane's text, selected and copied as a person would.
 xdotool mousemove --window "$win" 200 300 click 1

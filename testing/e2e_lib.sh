@@ -1,0 +1,35 @@
+# SPDX-License-Identifier: MIT
+# Shared by the end-to-end tests (sourced, not run): a temporary folder $tmp
+# removed at exit with every process put on $pids, fail() and wait_for(),
+# and start_x, which starts Xvfb and openbox and exports DISPLAY.
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  [ "${KEEP_TMP:-}" ] || rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {  # the program's standard error, if any, follows the reason
+  echo "FAIL: $*" >&2
+  [ -s "$tmp/stderr" ] && sed "s/^/velquist: /" "$tmp/stderr" >&2
+  exit 1
+}
+wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.05
+  done
+}
+start_x() {  # an X server of 1280x800 and a window manager
+  exec 3<>"$tmp/displayfd"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$tmp/displayfd")"
+  openbox >"$tmp/openbox.log" 2>&1 &
+  pids+=($!)
+  wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
+  sleep 1  # openbox sets its check property before it manages new windows
+}
