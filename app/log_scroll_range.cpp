@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QtMath>
+#include <climits>
 #include <deque>
 #include <vector>
 
@@ -20,7 +21,9 @@ struct BlockLines {
 };
 
 // The measured blocks at the end of one document, remembered as the document
-// object's child. `blocks` holds the blocks numbered from `first` on.
+// object's child: blocks_ holds the blocks numbered from first_ on, measured
+// in font_ with margin_. A change of the document drops the changed blocks
+// and those after them.
 class TrailingBlocks : public QObject {
  public:
   explicit TrailingBlocks(QTextDocument* document) : QObject(document), document_(document) {
@@ -29,8 +32,14 @@ class TrailingBlocks : public QObject {
             [this](int from, int, int) { forgetFrom(document_->findBlock(from).blockNumber()); });
   }
 
-  // Measures the blocks after the remembered ones, up to the last one.
+  // Measures the blocks after the remembered ones, up to the last one. All
+  // are measured again in a new font or margin.
   void extendToEnd() {
+    if (document_->defaultFont() != font_ || document_->documentMargin() != margin_) {
+      blocks_.clear();
+      font_ = document_->defaultFont();
+      margin_ = document_->documentMargin();
+    }
     const int last = document_->lastBlock().blockNumber();
     if (blocks_.empty() || first_ + int(blocks_.size()) > last + 1) {
       blocks_.clear();
@@ -43,7 +52,7 @@ class TrailingBlocks : public QObject {
   }
 
   // The lines of `block`: remembered, or measured now. The blocks are asked
-  // for from the end up.
+  // for from the end up; one not next to the remembered ones starts anew.
   const BlockLines& lines(const QTextBlock& block) {
     const int number = block.blockNumber();
     if (!blocks_.empty() && number >= first_ && number < first_ + int(blocks_.size())) {
@@ -99,6 +108,8 @@ class TrailingBlocks : public QObject {
   QTextLayout scratch_;
   std::deque<BlockLines> blocks_;
   int first_ = 0;
+  QFont font_;
+  qreal margin_ = -1;
 };
 
 TrailingBlocks* trailingBlocks(QTextDocument* document) {

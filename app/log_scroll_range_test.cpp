@@ -89,6 +89,11 @@ TEST_F(LogScrollRangeTest, EqualsThePanesOwnAfterEveryAppend) {
       sb->setValue(sb->maximum());
     } else if (i == 100) {
       EditText2->clear();
+    } else if (i == 115) {
+      // Another font: every line has another height.
+      QFont font = EditText2->font();
+      font.setPointSize(font.pointSize() + 4);
+      EditText2->setFont(font);
     } else if (i == 130) {
       // The user pastes taller lines over the last page's.
       QTextCursor paste(
