@@ -51,10 +51,9 @@ class TrailingBlocks : public QObject {
     }
   }
 
-  // The lines of `block`: remembered, or measured now. The blocks are asked
+  // The lines of `block`, numbered `number`: remembered, or measured now. The blocks are asked
   // for from the end up; one not next to the remembered ones starts anew.
-  const BlockLines& lines(const QTextBlock& block) {
-    const int number = block.blockNumber();
+  const BlockLines& lines(const QTextBlock& block, int number) {
     if (!blocks_.empty() && number >= first_ && number < first_ + int(blocks_.size())) {
       return blocks_[number - first_];
     }
@@ -136,12 +135,13 @@ void updateLogScrollRange(QPlainTextEdit* pane) {
   // From the last block up, the lines that fit wholly in the viewport.
   qreal y = 0;
   int fromBottom = 0;
-  int topmost = document->lastBlock().blockNumber();
-  for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+  const QTextBlock last = document->lastBlock();
+  int topmost = last.blockNumber();
+  for (QTextBlock block = last; block.isValid(); block = block.previous()) {
+    const int number = topmost--;
     if (!block.isVisible()) continue;
-    topmost = block.blockNumber();
-    const BlockLines& lines = trailing->lines(block);
-    y += lines.height + (block.next().isValid() ? 0 : margin);
+    const BlockLines& lines = trailing->lines(block, number);
+    y += lines.height + (block == last ? margin : 0);
     const int count = int(lines.tops.size());
     if (y > visible) {
       int line = 0;
@@ -151,7 +151,7 @@ void updateLogScrollRange(QPlainTextEdit* pane) {
     }
     fromBottom += count;
   }
-  trailing->keepFrom(topmost);
+  trailing->keepFrom(topmost + 1);
   const int maximum = qMax(0, document->lineCount() - fromBottom);
   bar->setRange(0, maximum);
   bar->setPageStep(fromBottom);
