@@ -39,6 +39,7 @@ class TrailingBlocks : public QObject {
       blocks_.clear();
       font_ = document_->defaultFont();
       margin_ = document_->documentMargin();
+      scratch_.setFont(font_);
     }
     const int last = document_->lastBlock().blockNumber();
     if (blocks_.empty() || first_ + int(blocks_.size()) > last + 1) {
@@ -81,7 +82,6 @@ class TrailingBlocks : public QObject {
   // they need (no wrapping), leading included, each line below the last.
   BlockLines measure(const QTextBlock& block) {
     scratch_.setText(block.text());
-    scratch_.setFont(document_->defaultFont());
     scratch_.setTextOption(document_->defaultTextOption());
     const qreal margin = document_->documentMargin();
     BlockLines result;
