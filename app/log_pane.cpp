@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <optional>
 
+#include "app/log_scroll_range.h"
 #include "base/failure.h"
 
 QPointer<QWidget> root;
@@ -58,13 +59,18 @@ void AppendLog(std::string_view text) {
     // only the new lines change, and only if they are in view.
     const QSignalBlocker quiet(layout);
     // A cursor of the document's own, not the pane's: inserting through it
-    // leaves the view and the user's cursor where they are.
+    // leaves the view and the user's cursor where they are. Within an edit
+    // block the cursor does not lay out the block it moves to (to keep its
+    // horizontal position): a layout made for a block stays with it.
     QTextCursor end(document);
+    end.beginEditBlock();
     end.movePosition(QTextCursor::End);
     end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    end.endEditBlock();
   }
-  // The pane's scroll range follows the new size.
-  emit layout->documentSizeChanged(layout->documentSize());
+  // The pane's scroll range follows the new size. (Its own way of finding
+  // it lays out the last page of blocks, every new line among them.)
+  updateLogScrollRange(EditText2);
   if (top) {
     // From the old end's line down to the new end's line.
     EditText2->viewport()->update(0, *top, EditText2->viewport()->width(),

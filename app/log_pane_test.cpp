@@ -283,3 +283,31 @@ TEST_F(LogPaneViewTest, AppendsRepaintOnlyWhatChangesOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+using LogPaneMemoryTest = WindowTest;
+
+// A block once laid out keeps its layout, some 300 bytes, for good: lines
+// appended below the view are never laid out, whatever their number.
+TEST_F(LogPaneMemoryTest, LinesBelowTheViewAreNotLaidOut) {
+  for (int i = 0; i < 600; ++i)
+    AppendLog(i % 2 ? "dex文件中发现本地弹窗配置\n" : "line\nand more\n");
+  QTextDocument* document = EditText2->document();
+  const int lastInView =
+      EditText2->cursorForPosition(QPoint(2, EditText2->viewport()->height() - 1)).blockNumber();
+  ASSERT_LT(lastInView, 40);
+  int laidOut = 0;
+  // From below the line partly in view. The layout asked for here is a new,
+  // empty one for a block never laid out.
+  for (QTextBlock block = document->findBlockByNumber(lastInView + 2); block.isValid();
+       block = block.next()) {
+    if (block.layout()->lineCount() != 0) ++laidOut;
+  }
+  EXPECT_EQ(laidOut, 0) << "of " << document->blockCount() - lastInView - 1 << " blocks";
+  // The lines are all there, and those in view are drawn.
+  EXPECT_EQ(document->blockCount(), 300 * 2 + 300 + 1);
+  EXPECT_GT(document->firstBlock().layout()->lineCount(), 0);
+}
+
+}  // namespace
