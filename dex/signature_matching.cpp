@@ -186,20 +186,13 @@ StringMatch matchString(std::span<const uint8_t> bytes) {
   return {firstRowIn(kProtectorSignatures, text), firstRowIn(kAdSignatures, text)};
 }
 
+// Finding the row throws nothing; appendFinding catches what its append throws.
 void CheckProtect(std::span<const uint8_t> bytes) {
-  try {
-    CheckProtect(firstMatchingRow(kProtectorSignatures, bytes));
-  } catch (...) {
-    // A matcher never fails the run: the string just yields no line.
-  }
+  CheckProtect(firstMatchingRow(kProtectorSignatures, bytes));
 }
 
 void BytesToString(std::span<const uint8_t> bytes) {
-  try {
-    BytesToString(firstMatchingRow(kAdSignatures, bytes));
-  } catch (...) {
-    // A matcher never fails the run: the string just yields no line.
-  }
+  BytesToString(firstMatchingRow(kAdSignatures, bytes));
 }
 
 void CheckProtect(const SignatureRow* row) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Shared by the end-to-end tests (sourced, not run): a temporary folder $tmp
 # removed at exit with every process put on $pids, fail() and wait_for(),
-# and start_x, which starts Xvfb and openbox and exports DISPLAY.
+# start_x, which starts Xvfb and openbox and exports DISPLAY, and
+# choose_folder_in, which starts a run as a person would.
 tmp=$(mktemp -d)
 pids=()
 cleanup() {
@@ -32,4 +33,16 @@ start_x() {  # an X server of 1280x800 and a window manager
   pids+=($!)
   wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
   sleep 1  # openbox sets its check property before it manages new windows
+}
+choose_folder_in() {  # choose_folder_in WIN FOLDER: 点击检测, FOLDER typed into the dialog
+  xdotool mousemove --window "$1" $((43 + 75)) $((472 + 18)) click 1
+  wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$1' | grep -q ." ||
+    fail "no folder dialog"
+  local dialog
+  dialog=$(xdotool search --onlyvisible --name . | grep -vx "$1" | head -n1)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 5 "$2"
+  xdotool key Return
 }

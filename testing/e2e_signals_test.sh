@@ -35,15 +35,7 @@ for signal in TERM INT HUP; do
   wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "$signal: not framed"
   sleep 0.3
 
-  xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
-  wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
-    fail "$signal: no folder dialog"
-  dialog=$(xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1)
-  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-  sleep 0.5
-  xdotool key --clearmodifiers ctrl+a
-  xdotool type --delay 5 "$scan"
-  xdotool key Return
+  choose_folder_in "$win" "$scan" || fail "$signal: no run started"
 
   # As soon as a scratch file is there, the signal.
   deadline=$((SECONDS + 30))
@@ -82,13 +74,7 @@ wait_for 20 env DISPLAY=$display2 xdotool search --onlyvisible --name "^Velquist
   fail "X server death: no window"
 win=$(DISPLAY=$display2 xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
 sleep 0.5
-DISPLAY=$display2 xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
-wait_for 10 sh -c "DISPLAY=$display2 xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
-  fail "X server death: no folder dialog"
-sleep 0.5
-DISPLAY=$display2 xdotool key --clearmodifiers ctrl+a
-DISPLAY=$display2 xdotool type --delay 5 "$scan"
-DISPLAY=$display2 xdotool key Return
+(DISPLAY=$display2 choose_folder_in "$win" "$scan") || fail "X server death: no run started"
 deadline=$((SECONDS + 30))
 until scratch=$(scratch_file "$scan"); do
   [ $SECONDS -lt $deadline ] || fail "X server death: no scratch file appeared"

@@ -54,15 +54,7 @@ cmp -s tb.ico "$here/../app/resources/tb.ico" || fail "tb.ico"
 cmp -s beijing.png "$here/../app/resources/beijing.png" || fail "beijing.png"
 
 # 点击检测, then the folder typed into the dialog.
-xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
-wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
-  fail "no folder dialog"
-dialog=$(xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1)
-xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-sleep 0.5
-xdotool key --clearmodifiers ctrl+a
-xdotool type --delay 5 "$tmp/scan"
-xdotool key Return
+choose_folder_in "$win" "$tmp/scan"
 wait_for 20 sh -c "! xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
   fail "the dialog stayed"
 wait_for 20 test -e "$tmp/scan/shop.zip" || fail "shop.apk was not renamed"
