@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "base/utf8.h"
 
 namespace {

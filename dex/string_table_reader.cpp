@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "base/failure.h"
 #include "dex/known_runs.h"
 #include "dex/signature_matching.h"

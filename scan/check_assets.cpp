@@ -5,7 +5,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "base/failure.h"
 #include "base/termination_signals.h"
 #include "dex/string_table_reader.h"
