@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// OpenWeb.
+// Opening the forum page, whose address the build fixes, through the desktop.
 #include "app/forum_link.h"
 
 #include <QDesktopServices>

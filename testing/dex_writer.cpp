@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The dex writer of the test fixtures.
+// Writing the fixture dex files: a minimal header, the identifier list, then
+// the string data items as the tests lay them out.
 #include "testing/dex_writer.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Temporary folders for tests.
+// Temporary folders for tests under $TMPDIR, removed with all they hold, and
+// the listing of a folder's entries with their bytes.
 #include "testing/temp_dir.h"
 
 #include <unistd.h>
