@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The two matchers on strings of every kind, appending to the real log pane:
+// each row of both tables, table order, strict UTF-8, the Thaana row, and
+// appends that fail.
 #include "dex/signature_matching.h"
 
 #include <gtest/gtest.h>

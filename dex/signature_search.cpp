@@ -120,7 +120,7 @@ bool needleAt(const Needle& needle, const uint8_t* p, size_t left, uint64_t head
 }
 
 // A substring of either table starts at p, under groupAt's conditions.
-bool signatureAt(const uint8_t* p, const uint8_t* end) {
+[[gnu::noinline]] bool signatureAt(const uint8_t* p, const uint8_t* end) {
   const NeedleGroup* group = groupAt(p);
   if (group == nullptr) return false;
   const size_t left = static_cast<size_t>(end - p);
@@ -178,7 +178,8 @@ template <size_t... I>
 
 // Whether a substring starts at one of the positions p + i whose bit i is set
 // in `hits`, up to lastStart (end minus the shortest substring).
-bool signatureAtAny(unsigned hits, const uint8_t* p, const uint8_t* lastStart, const uint8_t* end) {
+[[gnu::always_inline]] inline bool signatureAtAny(unsigned hits, const uint8_t* p,
+                                                  const uint8_t* lastStart, const uint8_t* end) {
   for (; hits != 0; hits &= hits - 1) {
     const uint8_t* const at = p + __builtin_ctz(hits);
     if (at > lastStart) return false;

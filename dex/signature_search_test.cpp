@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The byte search against std::string::find: every substring at every
+// position and alignment, random strings, the rows at one position, and the
+// two-byte prefilter over all pairs.
 #include "dex/signature_search.h"
 
 #include <gtest/gtest.h>

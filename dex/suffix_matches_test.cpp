@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// What suffixMatches knows of every suffix of a run, against both matchers
+// run on that suffix afresh.
 #include "dex/suffix_matches.h"
 
 #include <gtest/gtest.h>
