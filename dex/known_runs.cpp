@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The lookups of KnownRuns that go beyond the last run in file order: a
-// binary search over the ascending runs, then the tree of the others; the
-// suffix cells of a run worked out when it is first asked for.
+// The lookups of KnownRuns behind the last stretch: the run found last, the
+// runs whose suffix cells were worked out, then a binary search over the
+// stretches, where a run is told by the zero bytes around it, then the tree
+// of the runs met out of order. A run's cells are worked out once, when a
+// string inside it is first asked for.
 #include "dex/known_runs.h"
 
 #include <algorithm>
@@ -9,30 +11,36 @@
 
 #include "dex/suffix_matches.h"
 
-const KnownRun* KnownRuns::findBefore(uint64_t offset) const {
+std::optional<KnownRun> KnownRuns::findBefore(uint64_t offset, const uint8_t* data) const {
+  if (offset >= lastRun_.begin && offset < lastRun_.end) return lastRun_;
+  auto cells = suffixes_.upper_bound(offset);
+  if (cells != suffixes_.begin() && offset < std::prev(cells)->second.end) {
+    return KnownRun{std::prev(cells)->first, std::prev(cells)->second.end};
+  }
   auto after = std::upper_bound(ascending_.begin(), ascending_.end(), offset,
                                 [](uint64_t at, const KnownRun& run) { return at < run.begin; });
-  if (after != ascending_.begin() && offset < std::prev(after)->end) return &*std::prev(after);
+  if (after != ascending_.begin() && offset < std::prev(after)->end) {
+    // Inside a stretch: on a zero between two of its runs, or in the run
+    // that the zeros before and after `offset` bound.
+    if (data[offset] == 0) return std::nullopt;
+    const uint64_t stretchEnd = std::prev(after)->end;
+    const auto* zero =
+        static_cast<const uint8_t*>(std::memchr(data + offset, 0, stretchEnd - offset));
+    return KnownRun{runBegin(data, offset),
+                    zero == nullptr ? stretchEnd : static_cast<uint64_t>(zero - data)};
+  }
   auto next = outOfOrder_.upper_bound(offset);
   if (next != outOfOrder_.begin() && offset < std::prev(next)->second.end) {
-    return &std::prev(next)->second;
+    return std::prev(next)->second;
   }
-  return nullptr;
-}
-
-void KnownRuns::addOutOfOrder(const KnownRun& run) {
-  outOfOrder_.emplace(run.begin, run);
-}
-
-const std::vector<uint8_t>& KnownRuns::suffixes(const KnownRun& run, const uint8_t* data) {
-  auto [at, isNew] = suffixes_.try_emplace(run.begin);
-  if (isNew) at->second = suffixMatches(data + run.begin, data + run.end);
-  return at->second;
+  return std::nullopt;
 }
 
 void KnownRuns::useRun(const KnownRun& run, const uint8_t* data) {
-  lastRun_ = run;
-  lastCells_ = &suffixes(run, data);
+  auto [at, isNew] = suffixes_.try_emplace(run.begin);
+  if (isNew) at->second = {run.end, suffixMatches(data + run.begin, data + run.end)};
+  lastRun_ = {run.begin, at->second.end};
+  lastCells_ = &at->second.cells;
 }
 
 uint64_t farRunBegin(const uint8_t* data, uint64_t offset) {

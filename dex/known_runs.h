@@ -3,9 +3,10 @@
 // from. A string runs from its first byte to the next zero, so it lies in one
 // such run, and its findings depend only on its own bytes: a string that
 // starts inside a known run is answered from what is known of that run
-// instead of being read again. Runs met in increasing file order (as in every
-// well-formed dex file) are kept in one sorted list; the others, met out of
-// order, in a search tree.
+// instead of being read again. Runs met in increasing file order are kept as
+// stretches of runs that follow each other with one zero byte between them:
+// the strings of a well-formed dex file make one stretch, whatever their
+// number. The runs met out of order are kept one by one in a search tree.
 #pragma once
 
 #include <cstdint>
@@ -21,23 +22,25 @@ struct KnownRun {
 
 class KnownRuns {
  public:
-  // Room for `runs` runs in increasing file order, made at once.
-  void reserve(size_t runs) { ascending_.reserve(runs); }
-
-  // The known run that holds the byte at `offset`, or nullptr.
-  const KnownRun* find(uint64_t offset) const {
+  // The known run that holds the byte at `offset` of the file at `data`, or
+  // nothing.
+  std::optional<KnownRun> find(uint64_t offset, const uint8_t* data) const {
     // Every run not known yet that a well-formed dex file reaches starts
     // after the last one, and is told apart by this one comparison.
-    if (ascending_.empty() || offset >= ascending_.back().end) return nullptr;
-    return findBefore(offset);
+    if (ascending_.empty() || offset >= ascending_.back().end) return std::nullopt;
+    return findBefore(offset, data);
   }
 
   // Records a run that holds no byte of a known run.
   void add(const KnownRun& run) {
     if (ascending_.empty() || run.begin >= ascending_.back().end) {
-      ascending_.push_back(run);
+      if (!ascending_.empty() && run.begin == ascending_.back().end + 1) {
+        ascending_.back().end = run.end;  // right after the last one
+      } else {
+        ascending_.push_back(run);
+      }
     } else {
-      addOutOfOrder(run);
+      outOfOrder_.emplace(run.begin, run);
     }
   }
 
@@ -45,29 +48,28 @@ class KnownRuns {
   // known run, or nothing when it lies in none.
   std::optional<uint8_t> suffixAt(uint64_t offset, const uint8_t* data) {
     if (offset < lastRun_.begin || offset >= lastRun_.end) {
-      const KnownRun* run = find(offset);
-      if (run == nullptr) return std::nullopt;
+      const std::optional<KnownRun> run = find(offset, data);
+      if (!run) return std::nullopt;
       useRun(*run, data);
     }
     return (*lastCells_)[offset - lastRun_.begin];
   }
 
  private:
-  // find() for an offset before the end of the last run in file order.
-  const KnownRun* findBefore(uint64_t offset) const;
+  // find() for an offset before the end of the last stretch.
+  std::optional<KnownRun> findBefore(uint64_t offset, const uint8_t* data) const;
 
-  void addOutOfOrder(const KnownRun& run);
-
-  // Makes `run` the one that suffixAt found last.
+  // Makes `run` the one that suffixAt found last, with its cells.
   void useRun(const KnownRun& run, const uint8_t* data);
 
-  // suffixMatches of `run` (a known run of the file at `data`), worked out
-  // when first asked for.
-  const std::vector<uint8_t>& suffixes(const KnownRun& run, const uint8_t* data);
+  struct Cells {
+    uint64_t end;  // of the run
+    std::vector<uint8_t> cells;
+  };
 
-  std::vector<KnownRun> ascending_;                    // each after the one before it
-  std::map<uint64_t, KnownRun> outOfOrder_;            // by begin, all before ascending_.back()
-  std::map<uint64_t, std::vector<uint8_t>> suffixes_;  // by begin
+  std::vector<KnownRun> ascending_;          // stretches, each after the one before it
+  std::map<uint64_t, KnownRun> outOfOrder_;  // by begin, all before ascending_.back()
+  std::map<uint64_t, Cells> suffixes_;       // by the run's begin
   // The run that suffixAt found last, and its cells: strings that share a
   // run mostly come one after another.
   KnownRun lastRun_{0, 0};

@@ -5,7 +5,6 @@
 // against the file's size; a failure names the file and the item.
 #include "dex/string_table_reader.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,9 +23,6 @@ constexpr size_t kHeaderSize = 64;
 constexpr size_t kStringIdsSizeOffset = 56;
 constexpr size_t kStringIdsOffOffset = 60;
 constexpr int kMaxUleb128Bytes = 5;
-// Room made at once for the runs of this many strings: more than real dex
-// files have, in at most 16 MiB.
-constexpr uint64_t kReservedRuns = 1 << 20;
 
 void requireHeader(const DexBytes& file) {
   if (file.size() < kHeaderSize) {
@@ -98,7 +94,7 @@ std::span<const uint8_t> getStringByteArr(const DexBytes& file, uint64_t offset)
 std::span<const uint8_t> getStringByteArr(const DexBytes& file, uint64_t offset,
                                           const KnownRuns& known) {
   const uint64_t start = stringStart(file, offset);
-  if (const KnownRun* run = known.find(start)) {
+  if (const std::optional<KnownRun> run = known.find(start, file.data())) {
     return {file.data() + start, file.data() + run->end};
   }
   return stringBytes(file, offset, start);
@@ -109,10 +105,9 @@ void getStrings(const DexBytes& file, uint32_t count) {
   const uint8_t* const data = file.data();
   const uint64_t idsOff = getAddress(data + kStringIdsOffOffset);
   // The runs of the non-empty strings read so far. In a well-formed dex file
-  // every string starts after the one before, and each lookup is one
-  // comparison with the end of the last.
+  // every string starts after the one before: each lookup is one comparison
+  // with the end of the last, and each new run lengthens the one stretch.
   KnownRuns known;
-  known.reserve(std::min<uint64_t>({count, file.size() / 4, kReservedRuns}));
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t offset = getAddress(data + identifierPosition(file, idsOff, i));
     const std::span<const uint8_t> bytes = getStringByteArr(file, offset, known);
