@@ -155,13 +155,12 @@ constexpr StartPairs makeStartPairs() {
 
 constexpr StartPairs kStartPairs = makeStartPairs();
 
-// Bit i set where the two bytes at p + i are the first two of a substring,
-// for i from 0 to 15; reads p[0] to p[16]. SSE2, which every x86-64 has:
-// two loads, two compares a pair.
+// Bit i set where byte i of `first` and byte i of `second` (the bytes one
+// further on) are the first two of a substring, for i from 0 to 15. SSE2,
+// which every x86-64 has: two compares a pair.
 template <size_t... I>
-[[gnu::always_inline]] inline unsigned pairsAt(const uint8_t* p, std::index_sequence<I...>) {
-  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+[[gnu::always_inline]] inline unsigned pairsIn(__m128i first, __m128i second,
+                                               std::index_sequence<I...>) {
   auto pair = [&](size_t i) {
     return _mm_and_si128(
         _mm_cmpeq_epi8(first, _mm_set1_epi8(static_cast<char>(kStartPairs.first[i]))),
@@ -172,8 +171,42 @@ template <size_t... I>
   return static_cast<unsigned>(_mm_movemask_epi8(hits));
 }
 
+[[gnu::always_inline]] inline unsigned pairsIn(__m128i first, __m128i second) {
+  return pairsIn(first, second, std::make_index_sequence<kStartPairs.count>());
+}
+
+// The pairs of the positions p to p + 15; reads p[0] to p[16].
 [[gnu::always_inline]] inline unsigned pairsAt(const uint8_t* p) {
-  return pairsAt(p, std::make_index_sequence<kStartPairs.count>());
+  return pairsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
+}
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+uint32_t load32(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+// The pairs of the n bytes at p, 7 <= n <= 16, read as two words each and
+// put together in registers (a copy through memory would cost a stalled
+// load): the bytes after the n read as zeros, which start no pair.
+[[gnu::always_inline]] inline unsigned pairsOfShort(const uint8_t* p, size_t n) {
+  uint64_t low, high = 0;
+  if (n >= 8) {
+    low = load64(p);
+    // Bytes 8 to n - 1: the top n - 8 of the last eight.
+    if (n > 8) high = load64(p + n - 8) >> (8 * (16 - n));
+  } else {
+    low = load32(p) | uint64_t{load32(p + n - 4)} << (8 * (n - 4));
+  }
+  const __m128i first = _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+  return pairsIn(first, _mm_srli_si128(first, 1));
 }
 
 // Whether a substring starts at one of the positions p + i whose bit i is set
@@ -223,15 +256,9 @@ bool mayHoldSignature(std::span<const uint8_t> bytes) {
     const uint8_t* const from = end - 17;
     return signatureAtAny(pairsAt(from) >> (p - from), p, lastStart, end);
   }
-  // A short string: from a copy padded with zeros, which start no pair. Its
-  // first and last eight (or four) bytes cover it.
-  static_assert(kShortestSubstring >= 7, "the copy covers seven bytes and more");
-  uint8_t tail[32] = {};
-  const size_t n = static_cast<size_t>(end - p);
-  const size_t half = n >= 8 ? 8 : 4;
-  std::memcpy(tail, p, half);
-  std::memcpy(tail + n - half, end - half, half);
-  return signatureAtAny(pairsAt(tail), p, lastStart, end);
+  // A string of 7 to 16 bytes.
+  static_assert(kShortestSubstring >= 7, "a short string has seven bytes and more");
+  return signatureAtAny(pairsOfShort(p, static_cast<size_t>(end - p)), p, lastStart, end);
 }
 
 const SignatureRow* firstRowWithin(std::span<const SignatureRow> table,
