@@ -16,11 +16,11 @@ class DexBytes {
  public:
   // The whole mapped file; it must outlive the view. Implicit, so that a
   // MappedFile is passed wherever a DexBytes is taken.
-  DexBytes(const MappedFile& file)  // NOLINT(google-explicit-constructor)
+  DexBytes(const MappedFile& file)
       : data_(file.data()), size_(file.size()), path_(file.path()), mapping_(&file) {}
 
   // `size` bytes at `data` that stay as they are while they are read; `path`
-  // names them in failures.
+  // names them in failures. Both must outlive the view.
   DexBytes(const uint8_t* data, size_t size, std::string_view path)
       : data_(data), size_(size), path_(path) {}
 
