@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Throughput of the dex string scan (getStringsCount + getStrings with both
-// matchers) over real dex files, against reading the same files once with a
-// CRC-32 pass, in the same run. Usage: dex_scan_bench FILE.dex...
+// matchers) over real dex files, mapped and from copies in memory, against
+// reading the same files once with a CRC-32 pass, in the same run.
+// Usage: dex_scan_bench FILE.dex...
 #include <libdeflate.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include "app/log_pane.h"
 #include "app/main_window.h"
 #include "base/mapped_file.h"
+#include "dex/dex_bytes.h"
 #include "dex/string_table_reader.h"
 
 namespace {
@@ -48,7 +50,13 @@ int main(int argc, char** argv) {
     bytes += file.size();
     strings += getStringsCount(file);
   }
-  std::vector<double> crcTimes, scanTimes;
+  // The same bytes held in memory, as an unpacked entry is.
+  std::vector<std::vector<uint8_t>> copies;
+  for (const std::string& f : files) {
+    const MappedFile file(f, "bench");
+    copies.emplace_back(file.data(), file.data() + file.size());
+  }
+  std::vector<double> crcTimes, scanTimes, memoryTimes;
   uint32_t crc = 0;
   for (int run = 0; run < 15; ++run) {
     auto t0 = std::chrono::steady_clock::now();
@@ -62,15 +70,22 @@ int main(int argc, char** argv) {
       getStrings(file, getStringsCount(file));
     }
     auto t2 = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < copies.size(); ++i) {
+      const DexBytes bytes(copies[i].data(), copies[i].size(), files[i]);
+      getStrings(bytes, getStringsCount(bytes));
+    }
+    auto t3 = std::chrono::steady_clock::now();
     crcTimes.push_back(seconds(t1 - t0));
     scanTimes.push_back(seconds(t2 - t1));
+    memoryTimes.push_back(seconds(t3 - t2));
   }
-  const double c = median(crcTimes), s = median(scanTimes);
+  const double c = median(crcTimes), s = median(scanTimes), m = median(memoryTimes);
   std::printf("%zu files, %.1f MB, %zu strings (crc %08x)\n", files.size(), bytes / 1e6, strings,
               crc);
   std::printf("read + CRC-32 pass: %7.2f ms  (%6.0f MB/s)\n", c * 1e3, bytes / c / 1e6);
   std::printf("string scan:        %7.2f ms  (%6.0f MB/s, %.1f M strings/s)\n", s * 1e3,
               bytes / s / 1e6, strings / s / 1e6);
+  std::printf("scan from memory:   %7.2f ms  (%6.0f MB/s)\n", m * 1e3, bytes / m / 1e6);
   std::printf("scan / CRC pass:    %7.2f\n", s / c);
   return 0;
 }

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: MIT
-// KnownRuns and runBegin.
+// The lookups of KnownRuns behind the last stretch: the run found last, the
+// runs whose suffix cells were worked out, then a binary search over the
+// stretches, where a run is told by the zero bytes around it, then the tree
+// of the runs met out of order. A run's cells are worked out once, when a
+// string inside it is first asked for.
 #include "dex/known_runs.h"
 
 #include <algorithm>
@@ -7,51 +11,39 @@
 
 #include "dex/suffix_matches.h"
 
-const KnownRun* KnownRuns::find(uint64_t offset) const {
-  // Every run not known yet that a well-formed dex file reaches starts after
-  // the last one, and is told apart by one comparison.
-  if (ascending_.empty() || offset >= ascending_.back().end) return nullptr;
+std::optional<KnownRun> KnownRuns::findBefore(uint64_t offset, const uint8_t* data) const {
+  if (offset >= lastRun_.begin && offset < lastRun_.end) return lastRun_;
+  auto cells = suffixes_.upper_bound(offset);
+  if (cells != suffixes_.begin() && offset < std::prev(cells)->second.end) {
+    return KnownRun{std::prev(cells)->first, std::prev(cells)->second.end};
+  }
   auto after = std::upper_bound(ascending_.begin(), ascending_.end(), offset,
                                 [](uint64_t at, const KnownRun& run) { return at < run.begin; });
-  if (after != ascending_.begin() && offset < std::prev(after)->end) return &*std::prev(after);
+  if (after != ascending_.begin() && offset < std::prev(after)->end) {
+    // Inside a stretch: on a zero between two of its runs, or in the run
+    // that the zeros before and after `offset` bound.
+    if (data[offset] == 0) return std::nullopt;
+    const uint64_t stretchEnd = std::prev(after)->end;
+    const auto* zero =
+        static_cast<const uint8_t*>(std::memchr(data + offset, 0, stretchEnd - offset));
+    return KnownRun{runBegin(data, offset),
+                    zero == nullptr ? stretchEnd : static_cast<uint64_t>(zero - data)};
+  }
   auto next = outOfOrder_.upper_bound(offset);
   if (next != outOfOrder_.begin() && offset < std::prev(next)->second.end) {
-    return &std::prev(next)->second;
+    return std::prev(next)->second;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-void KnownRuns::add(const KnownRun& run) {
-  if (ascending_.empty() || run.begin >= ascending_.back().end) {
-    ascending_.push_back(run);
-  } else {
-    outOfOrder_.emplace(run.begin, run);
-  }
-}
-
-const std::vector<uint8_t>& KnownRuns::suffixes(const KnownRun& run, const uint8_t* data) {
+void KnownRuns::useRun(const KnownRun& run, const uint8_t* data) {
   auto [at, isNew] = suffixes_.try_emplace(run.begin);
-  if (isNew) at->second = suffixMatches(data + run.begin, data + run.end);
-  return at->second;
+  if (isNew) at->second = {run.end, suffixMatches(data + run.begin, data + run.end)};
+  lastRun_ = {run.begin, at->second.end};
+  lastCells_ = &at->second.cells;
 }
 
-std::optional<uint8_t> KnownRuns::suffixAt(uint64_t offset, const uint8_t* data) {
-  if (offset < lastRun_.begin || offset >= lastRun_.end) {
-    const KnownRun* run = find(offset);
-    if (run == nullptr) return std::nullopt;
-    lastRun_ = *run;
-    lastCells_ = &suffixes(*run, data);
-  }
-  return (*lastCells_)[offset - lastRun_.begin];
-}
-
-uint64_t runBegin(const uint8_t* data, uint64_t offset) {
-  // Mostly a string's run begins at its length prefix, a byte or two before.
-  uint64_t begin = offset;
-  for (int i = 0; i < 8; ++i) {
-    if (begin == 0 || data[begin - 1] == 0) return begin;
-    --begin;
-  }
-  const void* zero = memrchr(data, 0, begin);
+uint64_t farRunBegin(const uint8_t* data, uint64_t offset) {
+  const void* zero = memrchr(data, 0, offset);
   return zero == nullptr ? 0 : static_cast<uint64_t>(static_cast<const uint8_t*>(zero) - data) + 1;
 }

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: MIT
+// The two matchers on strings of every kind, appending to the real log pane:
+// each row of both tables, table order, strict UTF-8, the Thaana row, and
+// appends that fail.
 #include "dex/signature_matching.h"
 
 #include <gtest/gtest.h>
+
+#include <QString>
+#include <string>
 
 #include "app/log_pane.h"
 #include "testing/window_fixture.h"
@@ -26,10 +32,25 @@ class MatcherTest : public WindowTest {
   }
 };
 
-TEST(SignatureTables, ThaanaRowHoldsItsExactBytes) {
-  EXPECT_EQ(kAdSignatures[7].substring, std::string_view("\x4C\x6E\x70\x2F\xDE\x81\x3B"));
-  EXPECT_EQ(std::size(kProtectorSignatures), 7u);
-  EXPECT_EQ(std::size(kAdSignatures), 8u);
+TEST(SignatureTables, TheNpRowIsTheThaanaLetterBetweenLnpAndSemicolon) {
+  // Decoded by the toolkit, not by the program's own UTF-8 code.
+  const std::string_view row = kAdSignatures[7].substring;
+  EXPECT_EQ(QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size())).toStdU32String(),
+            (std::u32string{U'L', U'n', U'p', U'/', char32_t{0x0781}, U';'}));
+}
+
+TEST_F(MatcherTest, TheThaanaLetterMatchesAndItsNeighboursDont) {
+  const std::string np = "dex文件中发现np弹窗配置\n";
+  auto withLetter = [](char32_t letter) {
+    return QString::fromStdU32String(U"Lcom/x;Lnp/" + std::u32string(1, letter) + U";Lcom/y;")
+        .toStdString();
+  };
+  EXPECT_EQ(matched(withLetter(0x0781)), np);
+  EXPECT_EQ(matched(withLetter(0x0780)), "");  // THAANA LETTER HAA, bytes DE 80
+  EXPECT_EQ(matched(withLetter(0x0782)), "");
+  EXPECT_EQ(matched(withLetter(0x01C1)), "");   // bytes C7 81: the same second byte
+  EXPECT_EQ(matched("Lnp/\xDE;"), "");          // the letter cut: not UTF-8
+  EXPECT_EQ(matched("Lnp/\xDE\x81\x81;"), "");  // followed by a stray byte
 }
 
 TEST_F(MatcherTest, EveryRowOfBothTables) {
@@ -45,18 +66,18 @@ TEST_F(MatcherTest, ARowFoundBeforeAppendsWhatItsStringWould) {
   for (const SignatureRow& row : kProtectorSignatures) {
     const std::string fromBytes = matched(std::string(row.substring));
     const size_t before = logText().size();
-    CheckProtect(&row);
+    appendProtectorFinding(&row);
     EXPECT_EQ(logText().substr(before), fromBytes);
   }
   for (const SignatureRow& row : kAdSignatures) {
     const std::string fromBytes = matched(std::string(row.substring));
     const size_t before = logText().size();
-    BytesToString(&row);
+    appendAdFinding(&row);
     EXPECT_EQ(logText().substr(before), fromBytes);
   }
   const size_t before = logText().size();
-  CheckProtect(static_cast<const SignatureRow*>(nullptr));
-  BytesToString(static_cast<const SignatureRow*>(nullptr));
+  appendProtectorFinding(nullptr);
+  appendAdFinding(nullptr);
   EXPECT_EQ(logText().substr(before), "");
 }
 
@@ -89,28 +110,13 @@ TEST_F(MatcherTest, Cases) {
   for (const Case& c : cases) EXPECT_EQ(matched(c.string), c.lines) << c.what;
 }
 
-TEST(SignatureFilter, FindsEverySignatureAnywhereAndNothingElse) {
-  std::vector<std::string_view> all;
-  for (const SignatureRow& row : kProtectorSignatures) all.push_back(row.substring);
-  for (const SignatureRow& row : kAdSignatures) all.push_back(row.substring);
-  for (std::string_view sig : all) {
-    const std::string s(sig);
-    EXPECT_TRUE(mayHoldSignature(bytesOf(s))) << s;
-    EXPECT_TRUE(mayHoldSignature(bytesOf("xx" + s + "yy"))) << s;
-    EXPECT_TRUE(mayHoldSignature(bytesOf("LLLL" + s))) << s;
-    EXPECT_FALSE(mayHoldSignature(bytesOf(s.substr(0, s.size() - 1)))) << s;
-    EXPECT_FALSE(mayHoldSignature(bytesOf(s.substr(1)))) << s;
-  }
-  EXPECT_FALSE(mayHoldSignature(bytesOf("Lcom/google/android/Stub;Landroid/app/Activity;")));
-}
-
 TEST_F(MatcherTest, AFailingAppendIsSwallowed) {
   delete root.data();
   ASSERT_TRUE(EditText2.isNull());
   EXPECT_NO_THROW(CheckProtect(bytesOf("Lcom/stub/StubApp;")));
   EXPECT_NO_THROW(BytesToString(bytesOf("Lcom/qyapp;")));
-  EXPECT_NO_THROW(CheckProtect(&kProtectorSignatures[0]));
-  EXPECT_NO_THROW(BytesToString(&kAdSignatures[4]));
+  EXPECT_NO_THROW(appendProtectorFinding(&kProtectorSignatures[0]));
+  EXPECT_NO_THROW(appendAdFinding(&kAdSignatures[4]));
 }
 
 }  // namespace

@@ -326,11 +326,20 @@ TEST_F(StringLayoutTest, HostileLayoutsTakeTimeOfTheirSize) {
   std::reverse(descending.begin(), descending.end());
   std::vector<uint32_t> afterLater = {(1u << 19) + 1};
   for (uint32_t o = 0; o < 8192; ++o) afterLater.push_back(o);
+  // Two strings of 4 MiB read in order, then identifiers inside them by turns.
+  const std::string twoLong = std::string(1, '\x01') + std::string(4 << 20, 'a') + '\0' + '\x01' +
+                              std::string(4 << 20, 'b') + '\0';
+  std::vector<uint32_t> byTurns = {0, (4u << 20) + 2};
+  for (uint32_t k = 1; k <= 16384; ++k) {
+    byTurns.push_back(k);
+    byTurns.push_back((4u << 20) + 2 + k);
+  }
   struct Case {
     const char* what;
     DexFixture dex;
   } cases[] = {
       {"65,536 identifiers at one 1 MiB string", buildDexAt(as, std::vector<uint32_t>(65536, 0))},
+      {"32,768 identifiers by turns in two 4 MiB strings", buildDexAt(twoLong, byTurns)},
       {"8,192 consecutive identifiers in 512 KiB of 'L'", buildDexAt(ls, range(0, 8192))},
       {"the same, descending", buildDexAt(ls, descending)},
       {"the same, after a string further on", buildDexAt(ls + "\x01V" + '\0', afterLater)},

@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: MIT
-// CheckDex, getStringsCount, getStrings, getAddress and getStringByteArr.
+// The dex scan of one archive: the header lines, then per scratch dex file its
+// string count and its strings, each read once and handed to the matchers,
+// or answered from the runs of bytes already read. Every read is checked
+// against the file's size; a failure names the file and the item.
 #include "dex/string_table_reader.h"
 
 #include <cstring>
@@ -8,8 +11,9 @@
 
 #include "app/append_log.h"
 #include "base/failure.h"
-#include "dex/known_runs.h"
+#include "base/mapped_file.h"
 #include "dex/signature_matching.h"
+#include "dex/signature_search.h"
 #include "dex/suffix_matches.h"
 
 namespace {
@@ -20,7 +24,7 @@ constexpr size_t kStringIdsSizeOffset = 56;
 constexpr size_t kStringIdsOffOffset = 60;
 constexpr int kMaxUleb128Bytes = 5;
 
-void requireHeader(const MappedFile& file) {
+void requireHeader(const DexBytes& file) {
   if (file.size() < kHeaderSize) {
     fail(kStep, file.path(),
          "file of " + std::to_string(file.size()) + " bytes is shorter than the 64-byte header");
@@ -34,7 +38,7 @@ uint32_t getAddress(const uint8_t* fourBytes) {
          (static_cast<uint32_t>(fourBytes[2]) << 16) | (static_cast<uint32_t>(fourBytes[3]) << 24);
 }
 
-uint32_t getStringsCount(const MappedFile& file) {
+uint32_t getStringsCount(const DexBytes& file) {
   requireHeader(file);
   return getAddress(file.data() + kStringIdsSizeOffset);
 }
@@ -43,7 +47,7 @@ namespace {
 
 // Fails the read: `what` (a kind of item), the number `at` and `why`. Kept
 // out of line so that the checks of every string stay small.
-[[noreturn, gnu::cold, gnu::noinline]] void failAt(const MappedFile& file, const char* what,
+[[noreturn, gnu::cold, gnu::noinline]] void failAt(const DexBytes& file, const char* what,
                                                    uint64_t at, const char* why) {
   file.requireIntact();  // a file cut short meanwhile says so
   fail(kStep, file.path(), what + std::to_string(at) + why);
@@ -51,7 +55,7 @@ namespace {
 
 // Where the string bytes of the data item at `offset` start: after its
 // length prefix.
-inline uint64_t stringStart(const MappedFile& file, uint64_t offset) {
+inline uint64_t stringStart(const DexBytes& file, uint64_t offset) {
   const uint64_t size = file.size();
   if (offset >= size) failAt(file, "string data at ", offset, " starts past the end");
   const uint8_t* const data = file.data();
@@ -65,8 +69,7 @@ inline uint64_t stringStart(const MappedFile& file, uint64_t offset) {
 
 // The string bytes of the data item at `offset`, from `start` (stringStart)
 // up to the first zero byte.
-inline std::span<const uint8_t> stringBytes(const MappedFile& file, uint64_t offset,
-                                            uint64_t start) {
+inline std::span<const uint8_t> stringBytes(const DexBytes& file, uint64_t offset, uint64_t start) {
   const uint8_t* const p = file.data() + start;
   const auto* zero = static_cast<const uint8_t*>(std::memchr(p, 0, file.size() - start));
   if (zero == nullptr) failAt(file, "string at ", offset, " has no terminating zero");
@@ -74,7 +77,7 @@ inline std::span<const uint8_t> stringBytes(const MappedFile& file, uint64_t off
 }
 
 // Where identifier i lies in the list at idsOff.
-inline uint64_t identifierPosition(const MappedFile& file, uint64_t idsOff, uint64_t i) {
+inline uint64_t identifierPosition(const DexBytes& file, uint64_t idsOff, uint64_t i) {
   const uint64_t idPos = idsOff + 4 * i;
   if (idPos >= file.size() || file.size() - idPos < 4) {
     failAt(file, "string identifier ", i, " runs past the end");
@@ -82,70 +85,53 @@ inline uint64_t identifierPosition(const MappedFile& file, uint64_t idsOff, uint
   return idPos;
 }
 
-// The runs of the non-empty strings of the first `count` identifiers, which
-// were read before and lie one after another.
-KnownRuns runsOfStrings(const MappedFile& file, uint64_t idsOff, uint64_t count) {
-  KnownRuns runs;
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t offset = getAddress(file.data() + identifierPosition(file, idsOff, i));
-    const uint64_t start = stringStart(file, offset);
-    if (file.data()[start] == 0) continue;
-    runs.add({runBegin(file.data(), start), start + stringBytes(file, offset, start).size()});
-  }
-  return runs;
-}
-
 }  // namespace
 
-std::span<const uint8_t> getStringByteArr(const MappedFile& file, uint64_t offset) {
+std::span<const uint8_t> getStringByteArr(const DexBytes& file, uint64_t offset) {
   return stringBytes(file, offset, stringStart(file, offset));
 }
 
-void getStrings(const MappedFile& file, uint32_t count) {
+std::span<const uint8_t> getStringByteArr(const DexBytes& file, uint64_t offset,
+                                          const KnownRuns& known) {
+  const uint64_t start = stringStart(file, offset);
+  if (const std::optional<KnownRun> run = known.find(start, file.data())) {
+    return {file.data() + start, file.data() + run->end};
+  }
+  return stringBytes(file, offset, start);
+}
+
+void getStrings(const DexBytes& file, uint32_t count) {
   requireHeader(file);
   const uint8_t* const data = file.data();
-  const uint64_t size = file.size();
   const uint64_t idsOff = getAddress(data + kStringIdsOffOffset);
-  // While every string starts after the end of the one before (as in every
-  // well-formed dex file), each is new and only the last end is kept. At the
-  // first string that doesn't, the runs of the strings read so far are
-  // listed, and from then on every string is looked up among them.
-  uint64_t lastEnd = 0;
-  bool ordered = true;
-  KnownRuns runs;
+  // The runs of the non-empty strings read so far. In a well-formed dex file
+  // every string starts after the one before: each lookup is one comparison
+  // with the end of the last, and each new run lengthens the one stretch.
+  KnownRuns known;
   for (uint64_t i = 0; i < count; ++i) {
     const uint64_t offset = getAddress(data + identifierPosition(file, idsOff, i));
-    const uint64_t start = stringStart(file, offset);
-    // An empty string can't give a finding.
-    if (start < size && data[start] == 0) continue;
-    if (ordered && start < lastEnd) {
-      runs = runsOfStrings(file, idsOff, i);
-      ordered = false;
-    }
-    StringMatch match;
-    std::optional<uint8_t> known;
-    if (!ordered) known = runs.suffixAt(start, data);
-    if (known) {
+    const std::span<const uint8_t> bytes = getStringByteArr(file, offset, known);
+    const auto start = static_cast<uint64_t>(bytes.data() - data);
+    if (const std::optional<uint8_t> cell = known.suffixAt(start, data)) {
       // Its bytes were read before, as part of an earlier string.
-      match = matchOfSuffix(*known);
-    } else {
-      const std::span<const uint8_t> bytes = stringBytes(file, offset, start);
-      const uint64_t end = start + bytes.size();
-      if (ordered) {
-        lastEnd = end;
-      } else {
-        runs.add({runBegin(data, start), end});
+      const StringMatch match = matchOfSuffix(*cell);
+      if (match.protector != nullptr || match.ad != nullptr) {
+        // Found in bytes read before this point: the file's only if none of
+        // its pages has vanished so far.
+        file.requireIntact();
+        appendProtectorFinding(match.protector);
+        appendAdFinding(match.ad);
       }
-      // Strings without any signature can't give a finding; only the others
-      // are decoded and matched.
-      if (mayHoldSignature(bytes)) match = matchString(bytes);
+      continue;
     }
-    if (match.protector != nullptr || match.ad != nullptr) {
-      // Both findings come from bytes read before this point: they are the
-      // file's only if none of its pages has vanished so far.
+    if (bytes.empty()) continue;
+    known.add({runBegin(data, start), start + bytes.size()});
+    // A string that holds no substring of either table gives no line from
+    // either matcher; only the others are handed to them.
+    if (mayHoldSignature(bytes)) {
       file.requireIntact();
-      CheckProtect(match.protector);
-      BytesToString(match.ad);
+      CheckProtect(bytes);
+      BytesToString(bytes);
     }
   }
   // A string without a finding may have been read from a vanished page too.

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The dex scan through CheckDex on real files in a temporary folder: findings
+// in identifier order, long length prefixes, the failure points of damaged
+// and vanishing files, and the same reading of bytes held in memory.
 #include "dex/string_table_reader.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +203,78 @@ TEST_F(DexReaderTest, AFileCutShortWhileItIsReadFailsWithoutFindingsFromVanished
               "read dex file: " + path + ": the file changed or went away while it was read")
         << c.what;
   }
+}
+
+TEST_F(DexReaderTest, BytesInMemoryAreReadAsTheFileOfThem) {
+  const DexFixture good = buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;", "V"}));
+  const std::string cut = good.bytes.substr(0, good.dataOffsets[2] + 1);
+  for (const std::string& bytes : {good.bytes, cut}) {
+    const std::string path = scanDir.file("memory.dex");
+    writeBytes(path, bytes);
+    auto reading = [&](const DexBytes& dex) {
+      const size_t before = logText().size();
+      std::string failure;
+      try {
+        getStrings(dex, getStringsCount(dex));
+      } catch (const Failure& f) {
+        failure = f.what();
+      }
+      return logText().substr(before) + "|" + failure;
+    };
+    const MappedFile file(path, "read dex file");
+    const std::string fromFile = reading(file);
+    const std::vector<uint8_t> copy(bytes.begin(), bytes.end());
+    const std::string fromMemory = reading(DexBytes(copy.data(), copy.size(), path));
+    EXPECT_EQ(fromMemory, fromFile);
+    EXPECT_NE(fromMemory.find(kQy + k360), std::string::npos) << fromMemory;
+  }
+  // A failure names the path given with the bytes.
+  const std::string tooShort(63, 'x');
+  try {
+    getStringsCount(
+        DexBytes(reinterpret_cast<const uint8_t*>(tooShort.data()), tooShort.size(), "in memory"));
+    ADD_FAILURE() << "63 bytes read as a header";
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(),
+                 "read dex file: in memory: file of 63 bytes is shorter than the 64-byte header");
+  }
+}
+
+TEST(GetStringByteArr, AStringInsideAKnownRunEndsWhereTheRunEnds) {
+  // Two strings; the second's data item ends its run at the file's end minus
+  // one. Known, a string inside the first run is not looked through again:
+  // the run given says where it ends.
+  const std::string data = std::string(
+                               "\x05"
+                               "ab"
+                               "\x01"
+                               "Lc") +
+                           '\0' +
+                           "\x03"
+                           "xyz" +
+                           '\0';
+  const DexFixture dex = buildDexAt(data, {0, 7});
+  const DexBytes bytes(reinterpret_cast<const uint8_t*>(dex.bytes.data()), dex.bytes.size(), "t");
+  auto text = [&](std::span<const uint8_t> s) {
+    return std::string(reinterpret_cast<const char*>(s.data()), s.size());
+  };
+  const uint64_t first = dex.dataStart, second = dex.dataStart + 7;
+  EXPECT_EQ(text(getStringByteArr(bytes, first)),
+            "ab\x01"
+            "Lc");
+  EXPECT_EQ(text(getStringByteArr(bytes, first + 2)), "\x01Lc");  // its prefix is "b"
+  EXPECT_EQ(text(getStringByteArr(bytes, second)), "xyz");
+
+  KnownRuns known;
+  EXPECT_EQ(text(getStringByteArr(bytes, first + 2, known)), "\x01Lc");  // nothing known yet
+  known.add({first, first + 6});
+  EXPECT_EQ(text(getStringByteArr(bytes, first + 2, known)), "\x01Lc");
+  EXPECT_EQ(text(getStringByteArr(bytes, second, known)), "xyz");  // not in the run
+  // A run that says otherwise than the bytes is believed: the zero is not
+  // looked for inside it.
+  KnownRuns shorter;
+  shorter.add({first, first + 4});
+  EXPECT_EQ(text(getStringByteArr(bytes, first + 2, shorter)), "\x01");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// suffixMatches and matchOfSuffix.
+// The backward pass that works out, for every suffix of a run, whether it is
+// strict UTF-8 and which rows start in it, packed into one byte a suffix.
 #include "dex/suffix_matches.h"
 
 #include <algorithm>

@@ -9,12 +9,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "dex/signature_matching.h"
+#include "dex/signature_search.h"
 
 // One byte per position i of [begin, end): whether [begin + i, end) is strict
 // UTF-8, and the first row of each table whose substring occurs in it.
 // [begin, end) holds no zero byte.
 std::vector<uint8_t> suffixMatches(const uint8_t* begin, const uint8_t* end);
+
+// The first row of each table that the two matchers find in one string:
+// nullptr where a table has none, both when the string isn't strict UTF-8.
+struct StringMatch {
+  const SignatureRow* protector = nullptr;
+  const SignatureRow* ad = nullptr;
+};
 
 // What the matchers find in the suffix whose byte `cell` of suffixMatches
 // describes.

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// What suffixMatches knows of every suffix of a run, against both matchers
+// run on that suffix afresh.
 #include "dex/suffix_matches.h"
 
 #include <gtest/gtest.h>
@@ -7,21 +9,23 @@
 #include <string>
 #include <vector>
 
+#include "dex/signature_matching.h"
 #include "dex/signature_tables.h"
 
 namespace {
 
-// Every suffix of `run` (no zero byte in it) as matchString finds it afresh.
+// Every suffix of `run` (no zero byte in it) as the matchers find it afresh.
 void expectEverySuffixAsMatchedAfresh(const std::string& run) {
   const auto* begin = reinterpret_cast<const uint8_t*>(run.data());
   const uint8_t* const end = begin + run.size();
   const std::vector<uint8_t> cells = suffixMatches(begin, end);
   ASSERT_EQ(cells.size(), run.size());
   for (size_t i = 0; i < run.size(); ++i) {
-    const StringMatch fresh = matchString({begin + i, end});
     const StringMatch known = matchOfSuffix(cells[i]);
-    EXPECT_EQ(known.protector, fresh.protector) << "at " << i << " of " << run;
-    EXPECT_EQ(known.ad, fresh.ad) << "at " << i << " of " << run;
+    EXPECT_EQ(known.protector, firstMatchingRow(kProtectorSignatures, {begin + i, end}))
+        << "at " << i << " of " << run;
+    EXPECT_EQ(known.ad, firstMatchingRow(kAdSignatures, {begin + i, end}))
+        << "at " << i << " of " << run;
   }
 }
 
