@@ -15,4 +15,3 @@
 // been closed and destroyed.
 extern QPointer<QWidget> root;
 extern QPointer<QPlainTextEdit> EditText2;
-
