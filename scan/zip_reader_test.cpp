@@ -619,9 +619,9 @@ struct PeakMemory {
 };
 
 // An LZMA entry whose properties claim a 4 GiB dictionary and that states
-// it unpacks to 1 GiB: the dictionary stays at 256 MiB.
+// it unpacks to 512 MiB: the dictionary stays at 256 MiB.
 TEST_F(ZipReaderTest, AnLzmaDictionaryIsAtMost256MiB) {
-  const uint64_t size = uint64_t{1} << 30;
+  const uint64_t size = uint64_t{512} << 20;
   ZipFixtureEntry zeros{"classes.dex", "", 14};
   zeros.packed = zipLzmaOfZeros(size, 0xFFFFFFFF);
   zeros.crc32 = crc32OfZeros(size);
