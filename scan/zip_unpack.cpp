@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "base/byte_reader.h"
@@ -274,31 +275,24 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   });
 }
 
-}  // namespace
-
-void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
-  const std::string what = path() + " (" + entry.name + ")";
-  const Output out{file_, outFd, outPath, what};
-  if (entry.flags & kEncryptedFlag) fail(kStep, what, "entry is encrypted");
-  if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
-      entry.method != kLzma) {
-    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
-  }
-
-  // The local header, shifted like every offset of the archive.
-  if (!shift_) {
+// The compressed bytes of `entry`, after its local header: the header is
+// found at its stated offset plus `shift`, the bytes prepended to the
+// archive (none can be stated where the central directory's own stated
+// offset is out of range).
+const uint8_t* entryData(const ZipEntry& entry, std::optional<int64_t> shift, const Output& out) {
+  if (!shift) {
     failData(out, "no local header at offset " + std::to_string(entry.localHeaderOffset) +
                       " (the central directory's stated offset is out of range)");
   }
   int64_t local = 0;
   if (entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX) ||
-      __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift_, &local)) {
-    fail(kStep, what, "local header offset out of range");
+      __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift, &local)) {
+    fail(kStep, out.what, "local header offset out of range");
   }
   ByteReader rest;
   Record<LocalFileHeader> header;
-  if (local >= 0 && static_cast<uint64_t>(local) <= file_.size()) {
-    rest = ByteReader(file_.data() + local, file_.data() + file_.size());
+  if (local >= 0 && static_cast<uint64_t>(local) <= out.archive.size()) {
+    rest = ByteReader(out.archive.data() + local, out.archive.data() + out.archive.size());
   }
   if (!header.getFrom(&rest) ||
       header.get(LocalFileHeader::kSignature) != LocalFileHeader::kMagic) {
@@ -310,7 +304,21 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
       !rest.getBytes(entry.compressedSize, &compressed)) {
     failData(out, "entry data runs past the end of the archive");
   }
-  const uint8_t* in = compressed.data();
+  return compressed.data();
+}
+
+}  // namespace
+
+void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
+  const std::string what = path() + " (" + entry.name + ")";
+  const Output out{file_, outFd, outPath, what};
+  if (entry.flags & kEncryptedFlag) fail(kStep, what, "entry is encrypted");
+  if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
+      entry.method != kLzma) {
+    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
+  }
+
+  const uint8_t* in = entryData(entry, shift_, out);
   switch (entry.method) {
     case kStored:
       unpackStored(in, entry, out);
