@@ -565,7 +565,6 @@ TEST_F(ZipReaderTest, ACentralDirectoryOffsetOutsideTheFileFailsOnlyTheLocalHead
     ZipFixtureOptions options;
     options.zip64End = c.zip64;
     options.statedCdOffset = c.statedOffset;
-    options.prepended = "stub";
     const std::string message =
         openFailure(buildZip({{"assets/url", "u"}, {"res/a.xml", "a"}}, options));
     ASSERT_EQ(message, "") << c.what;
