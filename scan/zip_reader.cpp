@@ -62,7 +62,7 @@ size_t findEndRecord(const MappedFile& file) {
   const size_t lowest = size - kEndSize > kMaxCommentSize ? size - kEndSize - kMaxCommentSize : 0;
   size_t lastSignature = SIZE_MAX;
   for (size_t pos = size - kEndSize + 1; pos-- > lowest;) {
-    if (file.data()[pos] != 0x50) continue;
+    if (file.data()[pos] != 'P') continue;  // a quick test before the whole signature
     const auto end = recordAt<EndOfCentralDirectory>(file, pos, size);
     if (!end) continue;
     if (pos + kEndSize + end->get(EndOfCentralDirectory::kCommentLength) == size) return pos;
