@@ -44,6 +44,17 @@ std::string packed(const ZipFixtureEntry& e) {
   }
 }
 
+// What ZIP's LZMA data starts with: the LZMA SDK version (9.20), the size of
+// the properties, the properties.
+std::string zipLzmaHeader(const uint8_t (&props)[5]) {
+  std::string out;
+  out += static_cast<char>(9);
+  out += static_cast<char>(20);
+  put16(out, 5);
+  out.append(reinterpret_cast<const char*>(props), 5);
+  return out;
+}
+
 }  // namespace
 
 std::string deflateBytes(const std::string& data) {
@@ -81,12 +92,7 @@ std::string zipLzmaBytes(const std::string& data, bool endMarker) {
     throw std::runtime_error("lzma compression failed");
   }
   body.resize(written);
-  std::string out;
-  out += static_cast<char>(9);  // LZMA SDK version 9.20
-  out += static_cast<char>(20);
-  put16(out, 5);
-  out.append(reinterpret_cast<const char*>(props), 5);
-  return out + body;
+  return zipLzmaHeader(props) + body;
 }
 
 std::string zipLzmaOfZeros(uint64_t size, uint32_t claimedDictionary) {
@@ -122,12 +128,7 @@ std::string zipLzmaOfZeros(uint64_t size, uint32_t claimedDictionary) {
     body.append(reinterpret_cast<const char*>(buffer), sizeof buffer - stream.avail_out);
   }
   lzma_end(&stream);
-  std::string out;
-  out += static_cast<char>(9);
-  out += static_cast<char>(20);
-  put16(out, 5);
-  out.append(reinterpret_cast<const char*>(props), 5);
-  return out + body;
+  return zipLzmaHeader(props) + body;
 }
 
 uint32_t crc32OfZeros(uint64_t size) {
