@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Little-endian integers at a position the caller has already bounds-checked.
+// Little-endian integers at a position the caller has already bounds-checked
+// (base/byte_reader.h does the checking for records).
 #pragma once
 
 #include <cstdint>

@@ -43,5 +43,13 @@ int main(int argc, char** argv) {
   ZipFixtureOptions prepended;
   prepended.prepended = "MZ stub";
   zip({{"classes.dex", dex}, {"classes.dex", dex, 0}}, prepended);
+  // ZIP64 with bytes prepended, and a record whose offset alone is in its
+  // ZIP64 extra field.
+  ZipFixtureOptions zip64Prepended = zip64;
+  zip64Prepended.prepended = "MZ stub";
+  ZipFixtureEntry offsetOnly{"classes3.dex", dex, 14};
+  offsetOnly.maxedFields = kZip64Offset;
+  offsetOnly.centralExtra = zip64ExtraField({0});
+  zip({offsetOnly, big}, zip64Prepended);
   return 0;
 }

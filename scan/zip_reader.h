@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,10 @@ class ZipArchive {
   // Opens `path` and reads its central directory; throws a Failure when it
   // isn't a ZIP archive or its central directory is damaged: among them an
   // end record whose count of records differs from what its directory holds
-  // (modulo 65,536 for the 16-bit count, exactly for the ZIP64 one).
+  // (modulo 65,536 for the 16-bit count, exactly for the ZIP64 one), and a
+  // central record with a size or offset of 0xFFFFFFFF whose ZIP64 extra
+  // field does not hold its value. The central directory's stated offset is
+  // not checked here: only the local headers need it.
   explicit ZipArchive(const std::string& path);
 
   const std::string& path() const { return file_.path(); }
@@ -50,5 +54,6 @@ class ZipArchive {
   std::vector<ZipEntry> entries_;
   // Added to every local-header offset: the number of bytes found before the
   // archive proper (data prepended to a ZIP file shifts all its offsets).
-  int64_t shift_ = 0;
+  // None where the stated central-directory offset lies beyond any file.
+  std::optional<int64_t> shift_;
 };

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "scan/zip_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 
 #include "base/failure.h"
 #include "base/unique_fd.h"
@@ -443,6 +447,196 @@ TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
                  << (real != nullptr ? real : "$VELQUIST_REAL_APKS (not set)")
                  << " (scripts/fetch-real-apks.sh fetches them with npm)";
   }
+}
+
+// A central record that marks a size or its local header's offset as held in
+// a ZIP64 extra field must carry that value, whether or not its entry is
+// ever unpacked.
+TEST_F(ZipReaderTest, AFieldMarkedAsZip64MustHaveItsZip64Value) {
+  const std::string data = sample();
+  const std::string packed = deflateBytes(data);
+  struct Case {
+    const char* what;
+    const char* name;
+    uint8_t maxed;
+    std::optional<std::string> extra;
+    bool opens;
+  } cases[] = {
+      {"compressed size, no extra field", "classes.dex", kZip64Compressed, std::nullopt, false},
+      {"uncompressed size, no extra field", "classes.dex", kZip64Uncompressed, std::nullopt, false},
+      {"local header offset, no extra field", "classes.dex", kZip64Offset, std::nullopt, false},
+      {"all three, on an entry that is not dex", "res/raw/a.bin",
+       kZip64Compressed | kZip64Uncompressed | kZip64Offset, std::nullopt, false},
+      {"all three, the ZIP64 field holds two", "classes.dex",
+       kZip64Compressed | kZip64Uncompressed | kZip64Offset,
+       zip64ExtraField({data.size(), packed.size()}), false},
+      {"the ZIP64 field says it is longer than the extra field", "classes.dex", kZip64Uncompressed,
+       zip64ExtraField({data.size()}).substr(0, 4) + "1234", false},
+      {"only another extra field", "classes.dex", kZip64Uncompressed,
+       std::string("\x55\x54\x01\x00\x00", 5), false},
+      {"uncompressed size, held", "classes.dex", kZip64Uncompressed, zip64ExtraField({data.size()}),
+       true},
+      {"local header offset, held after another extra field", "classes.dex", kZip64Offset,
+       std::string("\x55\x54\x01\x00\x00", 5) + zip64ExtraField({0}), true},
+      {"uncompressed and compressed size, held in that order", "classes.dex",
+       kZip64Compressed | kZip64Uncompressed, zip64ExtraField({data.size(), packed.size()}), true},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureEntry entry{c.name, data};
+    entry.maxedFields = c.maxed;
+    entry.centralExtra = c.extra;
+    // First, where its local header is at offset 0.
+    const std::string bytes = buildZip({entry, {"assets/url", "u", 0}});
+    const std::string message = openFailure(bytes);
+    if (c.opens) {
+      ASSERT_EQ(message, "") << c.what;
+      const ZipArchive archive(write(bytes));
+      EXPECT_EQ(archive.entries()[0].uncompressedSize, data.size()) << c.what;
+      EXPECT_EQ(unpacked(archive, 0), data) << c.what;
+    } else {
+      EXPECT_NE(message.find("ZIP64 extra field"), std::string::npos) << c.what << ": " << message;
+      EXPECT_NE(message.find(std::string("'") + c.name + "'"), std::string::npos) << message;
+    }
+  }
+}
+
+// Where the ZIP64 end record is: at the offset its locator states or, with
+// bytes prepended to the archive, right before the locator; the shift of the
+// prepended bytes then applies to the local headers, ZIP64 ones included.
+TEST_F(ZipReaderTest, Zip64ArchivesWithBytesPrependedAreRead) {
+  const std::string data = sample();
+  ZipFixtureEntry big{"classes2.dex", data + "2"};
+  big.zip64 = true;
+  const std::vector<ZipFixtureEntry> entries = {{"assets/url", "u"}, {"classes.dex", data}, big};
+  struct Case {
+    const char* what;
+    std::string prepended;
+    std::string extensible;
+    std::optional<uint64_t> statedEnd64Offset;
+  } cases[] = {
+      {"nothing prepended", "", "", std::nullopt},
+      {"1000 bytes prepended", std::string(1000, 'p'), "", std::nullopt},
+      {"a prepended stub holding a ZIP signature", "MZ\x90\x00PK\x06\x06stub", "", std::nullopt},
+      {"extensible data, nothing prepended", "", std::string(20, 'x'), std::nullopt},
+      {"the locator states a wrong offset", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.zip64End = true;
+    options.prepended = c.prepended;
+    options.end64Extensible = c.extensible;
+    options.statedEnd64Offset = c.statedEnd64Offset;
+    const std::string bytes = buildZip(entries, options);
+    const std::string message = openFailure(bytes);
+    ASSERT_EQ(message, "") << c.what;
+    const ZipArchive archive(write(bytes));
+    ASSERT_EQ(archive.entries().size(), 3u) << c.what;
+    EXPECT_EQ(unpacked(archive, 1), data) << c.what;
+    EXPECT_EQ(unpacked(archive, 2), data + "2") << c.what;
+  }
+  // The last central record ends in the bytes of a locator that leads to no
+  // ZIP64 end record: the end record's values stand.
+  std::string locator("PK\x06\x07\0\0\0\0\x07\0\0\0\0\0\0\0\x01\0\0\0", 20);
+  for (const std::string prepended : {"", "pppp"}) {
+    ZipFixtureOptions options;
+    options.prepended = prepended;
+    const ZipArchive archive(
+        write(buildZip({{"classes.dex", data}, {"z" + locator, "z", 0}}, options)));
+    ASSERT_EQ(archive.entries().size(), 2u) << prepended;
+    EXPECT_EQ(unpacked(archive, 0), data) << prepended;
+  }
+}
+
+// Only a local header needs the central directory's stated offset: where it
+// points outside the file, the names are read, and the first entry unpacked
+// fails to find its local header.
+TEST_F(ZipReaderTest, ACentralDirectoryOffsetOutsideTheFileFailsOnlyTheLocalHeaders) {
+  struct Case {
+    const char* what;
+    bool zip64;
+    uint64_t statedOffset;
+  } cases[] = {
+      {"32-bit, past the end", false, 0xFFFFFF00},
+      {"ZIP64, past the end", true, uint64_t{1} << 40},
+      {"ZIP64, just above 2^63", true, (uint64_t{1} << 63) + 5},
+      {"ZIP64, the largest", true, UINT64_MAX},
+  };
+  for (const Case& c : cases) {
+    ZipFixtureOptions options;
+    options.zip64End = c.zip64;
+    options.statedCdOffset = c.statedOffset;
+    const std::string message =
+        openFailure(buildZip({{"assets/url", "u"}, {"res/a.xml", "a"}}, options));
+    ASSERT_EQ(message, "") << c.what;
+    EXPECT_EQ(names({{"assets/url", "u"}, {"res/a.xml", "a"}}, options),
+              (std::vector<std::string>{"assets/url", "res/a.xml"}))
+        << c.what;
+    const ZipArchive archive(write(buildZip({{"assets/url", "u"}, {"classes.dex", "d"}}, options)));
+    std::string failure = "no failure";
+    try {
+      unpacked(archive, 1);
+    } catch (const Failure& f) {
+      failure = f.what();
+    }
+    EXPECT_NE(failure.find("no local header"), std::string::npos) << c.what << ": " << failure;
+  }
+}
+
+// The dictionary that a stream reaches back into is no larger than the
+// entry's stated size: a stream that reaches further back is damaged.
+TEST_F(ZipReaderTest, AnLzmaStreamReachingBeyondItsDictionaryIsDamaged) {
+  std::string twice;
+  uint32_t x = 7;
+  for (int i = 0; i < 64 << 10; ++i) {
+    x = x * 1103515245 + 12345;
+    twice += static_cast<char>(x >> 24);
+  }
+  twice += twice;
+  EXPECT_EQ(unpackOne({"c.dex", twice, 14}), twice);
+  // Stated at 4 KiB, with an end marker: the decoder's dictionary holds
+  // 4 KiB and the repeat reaches back 64 KiB.
+  ZipFixtureEntry small{"c.dex", twice, 14};
+  small.uncompressedSize = 4096;
+  EXPECT_NE(unpackFailure(small).find("damaged LZMA data"), std::string::npos)
+      << unpackFailure(small);
+}
+
+// The peak resident memory of this process since `reset` was last called.
+struct PeakMemory {
+  static void reset() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+  }
+  static uint64_t kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field)));
+    }
+    return 0;
+  }
+};
+
+// An LZMA entry whose properties claim a 4 GiB dictionary and that states
+// it unpacks to 512 MiB: the dictionary stays at 256 MiB.
+TEST_F(ZipReaderTest, AnLzmaDictionaryIsAtMost256MiB) {
+  const uint64_t size = uint64_t{512} << 20;
+  ZipFixtureEntry zeros{"classes.dex", "", 14};
+  zeros.packed = zipLzmaOfZeros(size, 0xFFFFFFFF);
+  zeros.crc32 = crc32OfZeros(size);
+  zeros.uncompressedSize = size;
+  const ZipArchive archive(write(buildZip({zeros})));
+  EXPECT_LT(::lseek(UniqueFd(::open(archive.path().c_str(), O_RDONLY)).get(), 0, SEEK_END),
+            512 << 10);
+  UniqueFd sink(::open("/dev/null", O_WRONLY));
+  PeakMemory::reset();
+  const uint64_t before = PeakMemory::kib("VmRSS:");
+  ASSERT_GT(before, 0u);
+  ASSERT_LE(PeakMemory::kib("VmHWM:"), before + 1024);  // the peak was reset
+  archive.unpack(archive.entries()[0], sink.get(), "/dev/null");
+  const uint64_t grown = PeakMemory::kib("VmHWM:") - before;
+  RecordProperty("peak_growth_kib", std::to_string(grown));
+  EXPECT_LT(grown, uint64_t{300} << 10) << grown << " KiB";
 }
 
 }  // namespace

@@ -17,17 +17,17 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "base/byte_reader.h"
 #include "base/failure.h"
-#include "base/little_endian.h"
+#include "scan/zip_format.h"
 #include "scan/zip_reader.h"
 
 namespace {
 
 constexpr const char* kStep = "unpack entry";
-constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr size_t kLocalSize = 30;
 constexpr uint16_t kEncryptedFlag = 1 << 0;
 constexpr uint16_t kLzmaEndMarkerFlag = 1 << 1;
 constexpr uint16_t kStored = 0, kDeflate = 8, kBzip2 = 12, kLzma = 14;
@@ -40,6 +40,9 @@ constexpr size_t kChunkSize = 256 * 1024;
 // inflating is faster for entries of 1 MiB, even at 4 MiB, and streaming
 // faster from 16 MiB on, where the whole buffer no longer fits the caches.
 constexpr uint64_t kMaxWholeInflate = 4 << 20;
+// The largest LZMA dictionary allocated, whatever an entry's properties
+// claim (up to 4 GiB).
+constexpr uint64_t kMaxLzmaDictionary = 256 << 20;
 
 // Where an entry's bytes come from and go, and what failures name.
 struct Output {
@@ -225,9 +228,16 @@ void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 // ZIP's LZMA: 2 bytes of version, 2 bytes of properties size (5), the 5-byte
 // LZMA properties, then raw LZMA1 data, with or without an end marker.
 void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
-  if (entry.compressedSize < 9 || readLe16(in + 2) != 5) failData(out, "damaged LZMA header");
+  ByteReader input(in, in + entry.compressedSize);
+  uint16_t version = 0, propertiesSize = 0;
+  ByteReader properties;
+  if (!input.getLe16(&version) || !input.getLe16(&propertiesSize) || propertiesSize != 5 ||
+      !input.getBytes(propertiesSize, &properties)) {
+    failData(out, "damaged LZMA header");
+  }
   lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
-  if (lzma_properties_decode(&filters[0], nullptr, in + 4, 5) != LZMA_OK) {
+  if (lzma_properties_decode(&filters[0], nullptr, properties.data(), properties.size()) !=
+      LZMA_OK) {
     failData(out, "damaged LZMA properties");
   }
   std::unique_ptr<lzma_options_lzma, decltype(&free)> options(
@@ -235,9 +245,12 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   // With an end marker (flag bit 1) the data says where it ends and its size
   // is compared with the stated one; without, the stated size ends it.
   const uint64_t end = (entry.flags & kLzmaEndMarkerFlag) ? UINT64_MAX : entry.uncompressedSize;
-  // A dictionary larger than the output is never used: the properties'
-  // own size, which may be up to 4 GiB, is not allocated.
-  const uint64_t dictionary = std::max<uint64_t>(entry.uncompressedSize, LZMA_DICT_SIZE_MIN);
+  // The dictionary holds what a match may reach back to: never more than the
+  // stated size (no match of good data reaches back beyond it) nor than
+  // kMaxLzmaDictionary, whatever the properties claim. A match that reaches
+  // further back than the dictionary holds is damaged data (LZMA_DATA_ERROR).
+  const uint64_t dictionary =
+      std::min(std::max<uint64_t>(entry.uncompressedSize, LZMA_DICT_SIZE_MIN), kMaxLzmaDictionary);
   if (options->dict_size > dictionary) options->dict_size = static_cast<uint32_t>(dictionary);
   options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options->ext_size_low = static_cast<uint32_t>(end);
@@ -248,8 +261,8 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
     lzma_stream* s;
     ~End() { lzma_end(s); }
   } release{&stream};
-  stream.next_in = in + 9;
-  stream.avail_in = static_cast<size_t>(entry.compressedSize - 9);
+  stream.next_in = input.data();
+  stream.avail_in = input.size();
   streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
     stream.next_out = buffer;
     stream.avail_out = capacity;
@@ -260,6 +273,38 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
     if (rc != LZMA_OK) failData(out, "damaged LZMA data");
     return Produced{produced, false};
   });
+}
+
+// The compressed bytes of `entry`, after its local header: the header is
+// found at its stated offset plus `shift`, the bytes prepended to the
+// archive (none can be stated where the central directory's own stated
+// offset is out of range).
+const uint8_t* entryData(const ZipEntry& entry, std::optional<int64_t> shift, const Output& out) {
+  if (!shift) {
+    failData(out, "no local header at offset " + std::to_string(entry.localHeaderOffset) +
+                      " (the central directory's stated offset is out of range)");
+  }
+  int64_t local = 0;
+  if (entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX) ||
+      __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift, &local)) {
+    fail(kStep, out.what, "local header offset out of range");
+  }
+  ByteReader rest;
+  Record<LocalFileHeader> header;
+  if (local >= 0 && static_cast<uint64_t>(local) <= out.archive.size()) {
+    rest = ByteReader(out.archive.data() + local, out.archive.data() + out.archive.size());
+  }
+  if (!header.getFrom(&rest) ||
+      header.get(LocalFileHeader::kSignature) != LocalFileHeader::kMagic) {
+    failData(out, "no local header at offset " + std::to_string(local));
+  }
+  ByteReader compressed;
+  if (!rest.skip(header.get(LocalFileHeader::kNameLength)) ||
+      !rest.skip(header.get(LocalFileHeader::kExtraLength)) ||
+      !rest.getBytes(entry.compressedSize, &compressed)) {
+    failData(out, "entry data runs past the end of the archive");
+  }
+  return compressed.data();
 }
 
 }  // namespace
@@ -273,23 +318,7 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
     fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
   }
 
-  const uint8_t* data = file_.data();
-  const uint64_t size = file_.size();
-  // The local header, shifted like every offset of the archive.
-  if (entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX)) {
-    fail(kStep, what, "local header offset out of range");
-  }
-  const int64_t local = static_cast<int64_t>(entry.localHeaderOffset) + shift_;
-  if (local < 0 || static_cast<uint64_t>(local) > size || size - local < kLocalSize ||
-      readLe32(data + local) != kLocalSignature) {
-    failData(out, "no local header at offset " + std::to_string(local));
-  }
-  const uint64_t dataStart = static_cast<uint64_t>(local) + kLocalSize +
-                             readLe16(data + local + 26) + readLe16(data + local + 28);
-  if (dataStart > size || entry.compressedSize > size - dataStart) {
-    failData(out, "entry data runs past the end of the archive");
-  }
-  const uint8_t* in = data + dataStart;
+  const uint8_t* in = entryData(entry, shift_, out);
   switch (entry.method) {
     case kStored:
       unpackStored(in, entry, out);

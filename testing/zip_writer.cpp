@@ -6,6 +6,7 @@
 #include <libdeflate.h>
 #include <lzma.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -30,6 +31,7 @@ uint32_t crcOf(const std::string& data) {
 }
 
 std::string packed(const ZipFixtureEntry& e) {
+  if (e.packed) return *e.packed;
   switch (e.method) {
     case 8:
       return deflateBytes(e.data);
@@ -40,6 +42,17 @@ std::string packed(const ZipFixtureEntry& e) {
     default:
       return e.data;
   }
+}
+
+// What ZIP's LZMA data starts with: the LZMA SDK version (9.20), the size of
+// the properties, the properties.
+std::string zipLzmaHeader(const uint8_t (&props)[5]) {
+  std::string out;
+  out += static_cast<char>(9);
+  out += static_cast<char>(20);
+  put16(out, 5);
+  out.append(reinterpret_cast<const char*>(props), 5);
+  return out;
 }
 
 }  // namespace
@@ -79,12 +92,62 @@ std::string zipLzmaBytes(const std::string& data, bool endMarker) {
     throw std::runtime_error("lzma compression failed");
   }
   body.resize(written);
+  return zipLzmaHeader(props) + body;
+}
+
+std::string zipLzmaOfZeros(uint64_t size, uint32_t claimedDictionary) {
+  lzma_options_lzma options;
+  lzma_lzma_preset(&options, 0);
+  options.dict_size = 1 << 20;
+  options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
+  lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+  uint8_t props[5];
+  lzma_filter plain = {LZMA_FILTER_LZMA1, &options};
+  if (lzma_properties_encode(&plain, props) != LZMA_OK) throw std::runtime_error("lzma props");
+  for (int i = 0; i < 4; ++i) props[1 + i] = static_cast<uint8_t>(claimedDictionary >> (8 * i));
+  lzma_stream stream = LZMA_STREAM_INIT;
+  if (lzma_raw_encoder(&stream, filters) != LZMA_OK) throw std::runtime_error("lzma encoder");
+  const std::string zeros(1 << 20, '\0');
+  std::string body;
+  uint8_t buffer[1 << 16];
+  uint64_t left = size;
+  lzma_ret rc = LZMA_OK;
+  while (rc != LZMA_STREAM_END) {
+    if (stream.avail_in == 0 && left > 0) {
+      stream.next_in = reinterpret_cast<const uint8_t*>(zeros.data());
+      stream.avail_in = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+      left -= stream.avail_in;
+    }
+    stream.next_out = buffer;
+    stream.avail_out = sizeof buffer;
+    rc = lzma_code(&stream, left == 0 ? LZMA_FINISH : LZMA_RUN);
+    if (rc != LZMA_OK && rc != LZMA_STREAM_END) {
+      lzma_end(&stream);
+      throw std::runtime_error("lzma compression failed");
+    }
+    body.append(reinterpret_cast<const char*>(buffer), sizeof buffer - stream.avail_out);
+  }
+  lzma_end(&stream);
+  return zipLzmaHeader(props) + body;
+}
+
+uint32_t crc32OfZeros(uint64_t size) {
+  const std::string zeros(1 << 20, '\0');
+  uint32_t crc = 0;
+  for (uint64_t left = size; left > 0;) {
+    const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, zeros.size()));
+    crc = libdeflate_crc32(crc, zeros.data(), piece);
+    left -= piece;
+  }
+  return crc;
+}
+
+std::string zip64ExtraField(const std::vector<uint64_t>& values) {
   std::string out;
-  out += static_cast<char>(9);  // LZMA SDK version 9.20
-  out += static_cast<char>(20);
-  put16(out, 5);
-  out.append(reinterpret_cast<const char*>(props), 5);
-  return out + body;
+  put16(out, 1);
+  put16(out, static_cast<uint32_t>(8 * values.size()));
+  for (uint64_t v : values) put64(out, v);
+  return out;
 }
 
 std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
@@ -99,14 +162,11 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     uint16_t flags = e.flags;
     if (e.method == 14 && e.lzmaEndMarker) flags |= 2;
     const uint64_t offset = out.size() - base;
-    std::string zip64Extra;
-    if (e.zip64) {
-      put16(zip64Extra, 1);
-      put16(zip64Extra, 24);
-      put64(zip64Extra, usize);
-      put64(zip64Extra, body.size());
-      put64(zip64Extra, offset);
-    }
+    const std::string zip64Extra = e.centralExtra.value_or(
+        e.zip64 ? zip64ExtraField({usize, body.size(), offset}) : std::string());
+    const bool maxUncompressed = e.zip64 || (e.maxedFields & kZip64Uncompressed);
+    const bool maxCompressed = e.zip64 || (e.maxedFields & kZip64Compressed);
+    const bool maxOffset = e.zip64 || (e.maxedFields & kZip64Offset);
     // Local header.
     put32(out, e.badLocalSignature ? 0x04034b51 : 0x04034b50);
     put16(out, e.zip64 ? 45 : 20);
@@ -128,25 +188,25 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     put16(central, e.method);
     put32(central, 0);
     put32(central, crc);
-    put32(central, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
-    put32(central, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(usize));
+    put32(central, maxCompressed ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
+    put32(central, maxUncompressed ? 0xFFFFFFFF : static_cast<uint32_t>(usize));
     put16(central, static_cast<uint32_t>(e.name.size()));
     put16(central, static_cast<uint32_t>(zip64Extra.size()));
     put16(central, 0);  // comment
     put16(central, 0);  // disk
     put16(central, 0);  // internal attributes
     put32(central, 0);  // external attributes
-    put32(central, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(offset));
+    put32(central, maxOffset ? 0xFFFFFFFF : static_cast<uint32_t>(offset));
     central += e.name;
     central += zip64Extra;
   }
-  const uint64_t cdOffset = out.size() - base;
+  const uint64_t cdOffset = options.statedCdOffset.value_or(out.size() - base);
   const uint64_t stated = options.statedCount.value_or(entries.size());
   out += central;
   if (options.zip64End) {
     const uint64_t end64Offset = out.size() - base;
     put32(out, 0x06064b50);
-    put64(out, 44);
+    put64(out, 44 + options.end64Extensible.size());
     put16(out, 45);
     put16(out, 45);
     put32(out, 0);
@@ -155,9 +215,10 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     put64(out, stated);
     put64(out, central.size());
     put64(out, cdOffset);
+    out += options.end64Extensible;
     put32(out, 0x07064b50);
     put32(out, 0);
-    put64(out, end64Offset);
+    put64(out, options.statedEnd64Offset.value_or(end64Offset));
     put32(out, 1);
   }
   put32(out, 0x06054b50);
