@@ -48,7 +48,7 @@ read -r _ _ cw ch < <(geometry)
 [ "$cw" = 588 ] && [ "$ch" = 543 ] || fail "resized to ${cw}x${ch}"
 # Close and minimize, no maximize: in the Motif hints the program sets
 # (functions, decorations) and in what the window manager then allows.
-read -r _ _ functions decorations _ < <(xprop -id "$win" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+read -r _ functions decorations _ < <(xprop -id "$win" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
 [ $((functions & 0x10)) = 0 ] && [ $((decorations & 0x40)) = 0 ] ||
   fail "maximize offered: Motif hints $functions $decorations"
 [ $((functions & 0x28)) = $((0x28)) ] || fail "no close or minimize: Motif functions $functions"
