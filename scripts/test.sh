@@ -47,8 +47,8 @@ if [ "$(dpkg-query -W -f='${db:Status-Status}' velquist 2>/dev/null)" = installe
   mkdir "$saved/DEBIAN"
   dpkg-query -s velquist | grep -v '^Status:' >"$saved/DEBIAN/control"
   dpkg-query -L velquist | while read -r f; do
-    if [ -L "$f" ] || [ -f "$f" ]; then cp -a --parents "$f" "$saved"; fi
-  done
+    if [ -L "$f" ] || [ -f "$f" ]; then printf '%s\n' "${f#/}"; fi
+  done | tar -C / -cf - -T - | tar -C "$saved" -xf -
   dpkg-deb --root-owner-group --build "$saved" "$previous" >/dev/null
   rm -rf "$saved"
   echo "Saved the installed velquist $(dpkg-query -W -f='${Version}' velquist) as $previous"
