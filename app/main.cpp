@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
   std::signal(SIGALRM, [](int) { noDisplay(); });
   ::alarm(kSecondsToReachTheDisplay);
+  // Docks and task bars match the window to the desktop entry of this id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.velquist.velquist"));
   QApplication app(argc, argv);
   ::alarm(0);
   std::signal(SIGALRM, SIG_DFL);

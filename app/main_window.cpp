@@ -2,6 +2,8 @@
 // Building the main window.
 #include "app/main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -18,7 +20,27 @@
 #include "base/failure.h"
 #include "scan/detection_run.h"
 
+QPointer<QPushButton> Button1;
+
 namespace {
+
+// A plain QWidget reads as a "filler" to accessibility; the main window is
+// a window (a frame on AT-SPI).
+QAccessibleInterface* mainWindowAccessible(const QString& className, QObject* object) {
+  if (object == root.data() && className == QLatin1String("QWidget")) {
+    return new QAccessibleWidget(root, QAccessible::Window);
+  }
+  return nullptr;
+}
+
+// A focused button is pressed by Space (QPushButton's own), and by Enter
+// and keypad Enter as in a dialog.
+QPushButton* pushButton(const char* text, void (*handler)()) {
+  auto* button = new QPushButton(QString::fromUtf8(text), root);
+  button->setAutoDefault(true);
+  QObject::connect(button, &QPushButton::clicked, handler);
+  return button;
+}
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int x, int y, int w, int h) {
@@ -63,7 +85,12 @@ QPoint windowPosition(QSize screen) {
 
 void buildMainWindow() {
   // 1. The window and its title.
-  root = new QWidget;
+  static bool factoryInstalled = false;  // once per process, for every window built
+  if (!factoryInstalled) QAccessible::installFactory(mainWindowAccessible);
+  factoryInstalled = true;
+  root = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                  Qt::WindowCloseButtonHint);
   root->setObjectName(QStringLiteral("root"));
   root->setWindowTitle(QStringLiteral("Velquist-by Marrowen"));
   root->setAccessibleName(root->windowTitle());
@@ -85,6 +112,7 @@ void buildMainWindow() {
   auto* img = place(new QLabel(root), "img", 1, 1, 584, 210);
   img->setAlignment(Qt::AlignCenter);
   img->setPixmap(photo);
+  img->setAccessibleName(QStringLiteral("Velquist 横幅图片"));
 
   // 6. The controls.
   QLabel* lab2 = textLabel("lab2", "日志:", 8, 220, 73, 27);
@@ -102,11 +130,7 @@ void buildMainWindow() {
   EditText2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   EditText2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   linkScrollBar(sb);
-  auto* button1 =
-      place(new QPushButton(QStringLiteral("点击检测"), root), "Button1", 43, 472, 151, 37);
-  QObject::connect(button1, &QPushButton::clicked, [] { InputPath(); });
-  auto* button2 =
-      place(new QPushButton(QStringLiteral("前往论坛"), root), "Button2", 386, 472, 153, 38);
-  QObject::connect(button2, &QPushButton::clicked, [] { OpenWeb(); });
+  Button1 = place(pushButton("点击检测", InputPath), "Button1", 43, 472, 151, 37);
+  place(pushButton("前往论坛", OpenWeb), "Button2", 386, 472, 153, 38);
   textLabel("lab3", "本工具仅供娱乐,博君一笑", 218, 515, 177, 24);
 }

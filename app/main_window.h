@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
+#include <QPushButton>
 #include <QSize>
 
 // The client area's fixed size.
@@ -14,9 +16,14 @@ inline constexpr int kWindowHeight = 543;
 // ((width - 588) / 2, (height - 543) / 2), truncated toward zero.
 QPoint windowPosition(QSize screen);
 
+// The detect button 点击检测; null once the window has been destroyed.
+extern QPointer<QPushButton> Button1;
+
 // Start-up steps 1 to 6: creates `root` with its title, writes "tb.ico" and
 // sets it as the icon, fixes the size and position, writes "beijing.png" and
 // shows it as the banner, and creates the controls (each named by its
 // objectName: img, lab2, sb, EditText2, Button1, Button2, lab3). The window
-// is not shown. Throws a Failure when an image can't be written or loaded.
+// offers close and minimize but no maximize, reads as a window to
+// accessibility, and its buttons take Space, Enter and keypad Enter. It is
+// not shown. Throws a Failure when an image can't be written or loaded.
 void buildMainWindow();

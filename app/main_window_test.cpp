@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -13,12 +15,15 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "app/carried_images.h"
 #include "app/log_pane.h"
+#include "app/main_window.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -207,6 +212,75 @@ TEST_F(KeyboardTest, TabMovesTheFocusAndSpacePressesTheButton) {
   EXPECT_EQ(EditText2->toPlainText().toStdString(), "ok");
 }
 
+// Counts the pages the forum button asks to open, instead of a browser.
+class OpenedPages : public QObject {
+  Q_OBJECT
+ public:
+  OpenedPages() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+  ~OpenedPages() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+  int count = 0;
+ public slots:
+  void open(const QUrl&) { ++count; }
+};
+
+// Space, Enter and keypad Enter press the focused button: 点击检测 opens the
+// folder dialog (cancelled here), 前往论坛 asks for the forum page.
+TEST_F(KeyboardTest, SpaceEnterAndKeypadEnterPressTheFocusedButton) {
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  OpenedPages pages;
+  int dialogs = 0;
+  QTimer driver;
+  driver.setInterval(0);
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      ++dialogs;
+      dialog->reject();
+    }
+  });
+  driver.start();
+  struct Key {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  } keys[] = {{"Space", Qt::Key_Space, Qt::NoModifier},
+              {"Enter", Qt::Key_Return, Qt::NoModifier},
+              {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.name);
+    const int dialogsBefore = dialogs, pagesBefore = pages.count;
+    Button1->setFocus();
+    QTest::keyClick(Button1, k.key, k.modifiers);
+    EXPECT_EQ(dialogs, dialogsBefore + 1) << "点击检测";
+    EXPECT_EQ(pages.count, pagesBefore);
+    QWidget* button2 = child("Button2");
+    button2->setFocus();
+    QTest::keyClick(button2, k.key, k.modifiers);
+    EXPECT_EQ(pages.count, pagesBefore + 1) << "前往论坛";
+    EXPECT_EQ(dialogs, dialogsBefore + 1);
+  }
+  EXPECT_EQ(logText(), "");
+}
+
+// The window is a window to a screen reader (a plain widget reads as a
+// filler), the banner has a name, and the frame offers no maximize.
+TEST_F(KeyboardTest, WindowRoleBannerNameAndNoMaximize) {
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(root);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name).toStdString(), "Velquist-by Marrowen");
+  EXPECT_EQ(window->childCount(), root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size());
+  QAccessibleInterface* banner = QAccessible::queryAccessibleInterface(child("img"));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->text(QAccessible::Name).isEmpty());
+  const Qt::WindowFlags flags = root->windowFlags();
+  EXPECT_TRUE(flags.testFlag(Qt::Window));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+}
+
 TEST_F(KeyboardTest, AccessibleNames) {
   auto name = [](QObject* object) {
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(object);
@@ -221,3 +295,5 @@ TEST_F(KeyboardTest, AccessibleNames) {
 }
 
 }  // namespace
+
+#include "main_window_test.moc"

@@ -11,7 +11,9 @@
 #include <exception>
 
 #include "app/log_pane.h"
+#include "app/main_window.h"
 #include "app/run_indicator.h"
+#include "app/stopped_run_box.h"
 #include "base/failure.h"
 #include "base/termination_signals.h"
 #include "scan/banner_line.h"
@@ -22,6 +24,9 @@
 namespace {
 
 bool runInProgress = false;
+
+// Where the current run is, for the stopped-run box.
+RunStage stage;
 
 // After a failure: one more attempt at each scratch file, then the list is
 // emptied whatever the outcome.
@@ -43,21 +48,24 @@ void InputPath() {
   } reset;
   const QString chosen = QFileDialog::getExistingDirectory(root);
   if (chosen.isEmpty()) return;
-  const RunIndicator busy;
+  const RunIndicator busy(Button1);
   runDetection(QFile::encodeName(chosen).toStdString());
 }
 
 void runDetection(const std::string& wjpath) {
   ScratchList scratch;
   const RemoveScratchOnTermination onSignal(scratch);
+  stage = {};
   try {
     CheckZip(wjpath);
+    stage = {};
     Traverse(wjpath, scratch);
     DeleDex(scratch);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "velquist: detection ended: %s\n", e.what());
     std::fflush(stderr);
     removeScratchQuietly(scratch);
+    showStoppedRunBox(stage, e.what());
   }
 }
 
@@ -65,6 +73,7 @@ void CheckZip(const std::string& wjpath) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".apk") continue;
     const std::string zipName = std::string(rootOf(name)) + ".zip";
+    stage = {RunStage::Rename, name, zipName};
     renameNoReplace(joinPath(wjpath, name), joinPath(wjpath, zipName));
   }
 }
@@ -72,6 +81,7 @@ void CheckZip(const std::string& wjpath) {
 void Traverse(const std::string& wjpath, ScratchList& scratch) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".zip") continue;
+    stage = {RunStage::Archive, name, {}};
     DeleDex(scratch);
     AppendLog(bannerLine(rootOf(name)));
     CheckAssets(name, wjpath, scratch);

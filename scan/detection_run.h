@@ -13,8 +13,9 @@
 void InputPath();
 
 // The run on a chosen folder: CheckZip, Traverse, DeleDex. A failure ends the
-// run where it happens: it is reported on standard error in one line and the
-// run's scratch dex files are deleted; nothing is appended about it.
+// run where it happens: the run's scratch dex files are deleted, it is
+// reported on standard error in one line, and, while the window is open, the
+// stopped-run box says where the run stopped and why; nothing is appended.
 void runDetection(const std::string& wjpath);
 
 // Renames every entry of the folder whose extension is ".apk" to its root

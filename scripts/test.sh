@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up what is missing (both package lists of deps/), checks the sources
-# (licence lines, formatting), and runs every test:
+# Sets up what is missing (the three package lists of deps/), checks the
+# sources (licence lines, formatting), and runs every test:
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #  2. each fuzz target for a short while ($VELQUIST_FUZZ_SECONDS, default 60);
 #  3. the Debian package: scripts/package.sh builds it and runs lintian; it is
 #     installed, its desktop entry and AppStream metainfo are validated, the
-#     end-to-end test drives the installed /usr/bin/velquist, and the package
-#     is removed again;
+#     READMEs are looked for under /usr/share/doc/velquist, the end-to-end
+#     tests drive the installed /usr/bin/velquist and its menu entry, and the
+#     package is removed again; a velquist package that was installed before
+#     is saved first (repacked from its installed files) and put back;
 #  4. the normal build, whose CTest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,22 +33,54 @@ scripts/build.sh build
 scripts/package.sh
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+apt_get() {
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600 \
+    --no-install-recommends "$@" >/dev/null
+}
 deb="build-package/velquist_$(dpkg-parsechangelog -S Version)_$(dpkg --print-architecture).deb"
+# A velquist package installed already: its files and control data packed
+# again, to be put back at the end.
+previous=""
+if [ "$(dpkg-query -W -f='${db:Status-Status}' velquist 2>/dev/null)" = installed ]; then
+  previous="$PWD/build-package/previous-velquist.deb"
+  saved=$(mktemp -d)
+  mkdir "$saved/DEBIAN"
+  dpkg-query -s velquist | grep -v '^Status:' >"$saved/DEBIAN/control"
+  dpkg-query -L velquist | while read -r f; do
+    if [ -L "$f" ] || [ -f "$f" ]; then printf '%s\n' "${f#/}"; fi
+  done | tar -C / -cf - -T - | tar -C "$saved" -xf -
+  dpkg-deb --root-owner-group --build "$saved" "$previous" >/dev/null
+  rm -rf "$saved"
+  echo "Saved the installed velquist $(dpkg-query -W -f='${Version}' velquist) as $previous"
+fi
 echo "Installing $deb"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall \
-  -o DPkg::Lock::Timeout=600 --no-install-recommends "./$deb" >/dev/null
+apt_get install --reinstall "./$deb"
 remove_package() {
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq \
-    -o DPkg::Lock::Timeout=600 velquist >/dev/null
+  if [ -n "$previous" ]; then
+    apt_get install --reinstall --allow-downgrades "$previous"
+    echo "Put back the velquist package installed before"
+  else
+    apt_get remove velquist
+    echo "Removed the package again"
+  fi
 }
 trap remove_package EXIT
 desktop-file-validate /usr/share/applications/org.velquist.velquist.desktop
 appstreamcli validate --no-net /usr/share/metainfo/org.velquist.velquist.metainfo.xml
+for readme in README.md README.zh-CN.md; do  # compressed when they are long
+  doc="/usr/share/doc/velquist/$readme"
+  { if [ -f "$doc" ]; then cat "$doc"; else gzip -dc "$doc.gz"; fi; } | cmp -s - "$readme" || {
+    echo "scripts/test.sh: /usr/share/doc/velquist/$readme is not the tree's" >&2
+    exit 1
+  }
+done
 forum=$(sed -n 's/^VELQUIST_FORUM_URL:STRING=//p' build/CMakeCache.txt)
 echo "End-to-end test of the installed /usr/bin/velquist"
 bash testing/e2e_x11_test.sh /usr/bin/velquist build/make_sample_folder "$forum"
+echo "End-to-end test of the installed menu entry"
+bash testing/e2e_menu_entry_test.sh /usr/share/applications/org.velquist.velquist.desktop \
+  /usr/bin/velquist
 trap - EXIT
 remove_package
-echo "Removed the package again"
 
 cd build && ctest --output-on-failure -j "$(nproc)"

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Shared by the end-to-end tests (sourced, not run): a temporary folder $tmp
 # removed at exit with every process put on $pids, fail() and wait_for(),
-# start_x, which starts Xvfb and openbox and exports DISPLAY, and
+# start_x, which starts Xvfb and openbox and exports DISPLAY, start_app,
+# which starts the program and waits for its framed window, and
 # choose_folder_in, which starts a run as a person would.
 tmp=$(mktemp -d)
 pids=()
@@ -33,6 +34,22 @@ start_x() {  # an X server of 1280x800 and a window manager
   pids+=($!)
   wait_for 10 xprop -root _NET_SUPPORTING_WM_CHECK || fail "openbox did not start"
   sleep 1  # openbox sets its check property before it manages new windows
+}
+# start_app DIR COMMAND...: runs COMMAND (the program, or env ... PROGRAM, or
+# a launcher that ends in it) in the background from DIR, its output in
+# $tmp/stdout and $tmp/stderr; sets $app to its process and $win to its
+# window once the window manager has framed it.
+start_app() {
+  local dir="$1"
+  shift
+  (cd "$dir" && exec "$@" >"$tmp/stdout" 2>"$tmp/stderr") &
+  app=$!
+  pids+=($app)
+  wait_for 20 xdotool search --onlyvisible --pid "$app" --name '^Velquist-by Marrowen$' ||
+    fail "no window"
+  win=$(xdotool search --onlyvisible --pid "$app" --name '^Velquist-by Marrowen$' | head -n1)
+  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "the window was not framed"
+  sleep 0.3
 }
 choose_folder_in() {  # choose_folder_in WIN FOLDER: 点击检测, FOLDER typed into the dialog
   xdotool mousemove --window "$1" $((43 + 75)) $((472 + 18)) click 1

@@ -3,7 +3,8 @@
 # Helpers of the window's end-to-end test in a real X server:
 #   cursor             prints a digest of the pointer's current cursor image (XFixes)
 #   atspi-names        prints "role<TAB>name" of every object of the velquist
-#                      application on the AT-SPI bus, or exits 3 if there is no bus
+#                      application on the AT-SPI bus (a line break in a name
+#                      as \n, a backslash as \\), or exits 3 if there is no bus
 #   folder DIR N F     writes N small archives and one whose dex yields F findings
 import ctypes
 import hashlib
@@ -45,7 +46,8 @@ def atspi_names():
         if node is None or depth > 12:
             return
         role = node.getRoleName()
-        print(f"{role}\t{node.name}")
+        name = node.name.replace("\\", "\\\\").replace("\n", "\\n")
+        print(f"{role}\t{name}")
         # The folder dialog's file views fill in while they are read; their
         # cells are not needed.
         if role in ("table", "tree table", "tree", "list"):

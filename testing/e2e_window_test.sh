@@ -4,8 +4,13 @@
 # language and run state, with the built program in a real X server (Xvfb +
 # openbox, on a private D-Bus session with the AT-SPI bus), operated with
 # xdotool as a person would:
-#  - AT-SPI names of the pane, sb, the window and the buttons;
-#  - Tab / Shift+Tab between the pane and the buttons, Space presses them;
+#  - AT-SPI names of the pane, sb, the banner, the buttons and the window,
+#    which is a frame;
+#  - Tab / Shift+Tab between the pane and the buttons; Space, Enter and
+#    keypad Enter press them, and after every run (completed, stopped, or a
+#    cancelled dialog) the focus is back on 点击检测;
+#  - a run that stops opens the warning box, an alert whose text names the
+#    rename it stopped at and the reason on standard error;
 #  - under LANG=zh_CN.UTF-8 the folder dialog's title is Chinese;
 #  - during a run the busy cursor shows and 点击检测 is drawn disabled, and both
 #    come back when the run ends;
@@ -43,15 +48,9 @@ $helpers folder "$tmp/small" 100 0
 rm "$tmp/small/big.apk"
 
 start() {
-  cd "$tmp/work"
-  PATH="$tmp/bin:$PATH" LANG=zh_CN.UTF-8 LC_ALL= LANGUAGE= QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
-    "$velquist" >"$tmp/stdout" 2>"$tmp/stderr" &
-  app=$!
-  pids+=($app)
-  wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || fail "no window"
-  win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
-  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "not framed"
-  sleep 0.5
+  start_app "$tmp/work" env PATH="$tmp/bin:$PATH" LANG=zh_CN.UTF-8 LC_ALL= LANGUAGE= \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$velquist"
+  sleep 0.2
   xdotool windowactivate --sync "$win" 2>/dev/null || true
 }
 dialog_window() { xdotool search --onlyvisible --name . | grep -vx "$win" | head -n1; }
@@ -74,8 +73,19 @@ choose_folder() {  # the open folder dialog: type the folder, Return
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"
   xdotool key Return
-  wait_for 20 sh -c "! xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+  wait_for 20 sh -c "! xdotool search --onlyvisible --name . | grep -qx '$dialog'" ||
     fail "the dialog stayed"
+}
+# The AT-SPI tree, a few tries while the bus catches up; fails on no answer.
+atspi_now() {
+  local names=""
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    names=$($helpers atspi-names 2>"$tmp/atspi.err") && break
+    names=""
+    sleep 0.5
+  done
+  [ -n "$names" ] || fail "AT-SPI: $(cat "$tmp/atspi.err")"
+  printf '%s\n' "$names"
 }
 cursor_now() { $helpers cursor; }
 button1_look() { import -window root -crop "151x37+$((cx + 43))+$((cy + 472))" "$1"; }
@@ -101,8 +111,9 @@ if [ $rc = 3 ]; then
 else
   atspi=1
   [ $rc = 0 ] || fail "AT-SPI (status $rc): $(cat "$tmp/atspi.err")"
-  for want in $'filler\tVelquist-by Marrowen' $'text\t日志:' $'scroll bar\t日志滚动条' \
-    $'push button\t点击检测' $'push button\t前往论坛'; do
+  # The window is a frame (not a filler), and the banner has a name.
+  for want in $'frame\tVelquist-by Marrowen' $'image\tVelquist 横幅图片' $'text\t日志:' \
+    $'scroll bar\t日志滚动条' $'push button\t点击检测' $'push button\t前往论坛'; do
     grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
   done
 fi
@@ -116,8 +127,10 @@ wait_for 10 test -s "$tmp/opened" || fail "Tab, Tab, Space did not press 前往�
 xdotool mousemove --window "$win" 250 330
 sleep 0.3
 idle_cursor=$(cursor_now)
-button1_look "$tmp/button-idle.png"
-xdotool key shift+Tab space
+xdotool key shift+Tab
+sleep 0.3
+button1_look "$tmp/button-idle.png"  # enabled, with the keyboard focus
+xdotool key space
 choose_folder "$tmp/big"
 printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
 [ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
@@ -143,12 +156,13 @@ wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the cu
 sleep 0.3
 button1_look "$tmp/button-after.png"
 cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png" rgb:-) ||
-  fail "点击检测 looks different after the run"
+  fail "点击检测 is not enabled and focused after the run as before it"
 [ -n "$looked_disabled" ] || fail "点击检测 did not look disabled during the run"
 [ -e "$tmp/big/big.zip" ] || fail "the run did not happen"
 
-# A second run below it: a hundred archives of four lines each.
-xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+# A second run below it: a hundred archives of four lines each. The focus
+# is back on 点击检测: Enter presses it.
+xdotool key Return
 choose_folder "$tmp/small"
 xdotool mousemove --window "$win" 250 330
 wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the second run did not end"
@@ -187,8 +201,49 @@ after_click=$(top_line)
 [ "$after_click" = $((after_keys + 1)) ] ||
   fail "the view's top went from line $after_keys to $after_click on a click of sb's arrow"
 
+# A run that stops at a rename: the warning box over the window says where
+# and why, with the reason of the standard-error line, and reads as an
+# alert. Tab from the pane to 点击检测, keypad Enter presses it.
+mkdir "$tmp/fail"
+echo apk >"$tmp/fail/X.apk"
+echo zip >"$tmp/fail/X.zip"
+xdotool mousemove --window "$win" 200 300 click 1
+xdotool key --clearmodifiers Tab KP_Enter
+choose_folder "$tmp/fail"
+wait_for 20 xdotool search --onlyvisible --name '^检测已停止$' || fail "no box after a stopped run"
+reason=$(sed -n 's/^velquist: detection ended: //p' "$tmp/stderr")
+# (The system's reason is in the user's language: "文件已存在".)
+[[ "$reason" == "rename: $tmp/fail/X.apk -> $tmp/fail/X.zip: "?* ]] || fail "reported: $reason"
+if [ "${atspi:-}" = 1 ]; then
+  sleep 0.5
+  box_names=$(atspi_now)
+  for want in $'alert\t检测已停止' \
+    $'label\t检测在改名 X.apk -> X.zip 时停止，没有检测任何压缩包。\\n原因：'"$reason"; do
+    grep -qxF "$want" <<<"$box_names" || { echo "$box_names" >&2; fail "box: no '$want'"; }
+  done
+fi
+box=$(xdotool search --onlyvisible --name '^检测已停止$' | head -n1)
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+wait_for 10 sh -c "! xdotool search --onlyvisible --name '^检测已停止$' | grep -q ." ||
+  fail "Return did not close the box"
+# The focus is back on 点击检测 after the box, and after a cancelled dialog.
+for after in "the stopped run" "a cancelled dialog"; do
+  sleep 0.3
+  xdotool key --clearmodifiers space
+  wait_for 10 sh -c "xdotool search --onlyvisible --name . | grep -vx '$win' | grep -q ." ||
+    fail "Space after $after opened no folder dialog"
+  dialog=$(dialog_window)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  xdotool key --clearmodifiers Escape
+  wait_for 10 sh -c "! xdotool search --onlyvisible --name . | grep -qx '$dialog'" ||
+    fail "Escape left the dialog open"
+done
+[ "$(wc -l <"$tmp/opened")" = 1 ] || fail "the forum was opened again: $(cat "$tmp/opened")"
+
 # Closing the window during a run ends the program with status 0.
-xdotool mousemove --window "$win" $((43 + 75)) $((472 + 18)) click 1
+sleep 0.3
+xdotool key --clearmodifiers Return
 choose_folder "$tmp/big"
 xdotool mousemove --window "$win" 250 330
 wait_for 10 sh -c "[ \"\$($helpers cursor)\" != '$idle_cursor' ]" || fail "no busy cursor"

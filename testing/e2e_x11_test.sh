@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # End-to-end test of the built program in a real X server (Xvfb + openbox),
-# operated as a person would: it checks the window's title, size, position
-# and that it can't be resized, presses 点击检测, types the folder into the
+# operated as a person would: it checks the window's title, size, position,
+# that it can't be resized or maximized and that its WM_CLASS is the desktop
+# entry's StartupWMClass, that it writes its images into the working
+# directory it was started in, presses 点击检测, types the folder into the
 # dialog, reads the log pane back through the clipboard, presses 前往论坛
 # with a stand-in browser, and closes the window.
 # Usage: e2e_x11_test.sh VELQUIST MAKE_SAMPLE_FOLDER FORUM_URL [SCREENSHOT.png]
@@ -25,17 +27,11 @@ STUB
 chmod +x "$tmp/bin/xdg-open"
 "$make_sample" "$tmp/scan"
 
+start_app "$tmp/work" env PATH="$tmp/bin:$PATH" "$velquist"
 cd "$tmp/work"
-PATH="$tmp/bin:$PATH" "$velquist" >"$tmp/stdout" 2>"$tmp/stderr" &
-app=$!
-pids+=($app)
-wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || { for w in $(xdotool search --name "^Velquist-by Marrowen$"); do xwininfo -id $w | grep -E "Map State|Width|Height" >&2; done; echo "DISPLAY=$DISPLAY" >&2; ps aux | grep -c "[v]elquist" >&2; fail "no window"; }
-win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
 
 # Title, client size, frame position, fixed size, once the window manager
 # has framed the window.
-wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "the window was not framed"
-sleep 0.3
 [ "$(xdotool getwindowname "$win")" = "Velquist-by Marrowen" ] || fail "title"
 geometry() { xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4}
   /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'; }
@@ -50,6 +46,20 @@ xdotool windowsize "$win" 800 700
 sleep 0.5
 read -r _ _ cw ch < <(geometry)
 [ "$cw" = 588 ] && [ "$ch" = 543 ] || fail "resized to ${cw}x${ch}"
+# Close and minimize, no maximize: in the Motif hints the program sets
+# (functions, decorations) and in what the window manager then allows.
+read -r _ functions decorations _ < <(xprop -id "$win" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
+[ $((functions & 0x10)) = 0 ] && [ $((decorations & 0x40)) = 0 ] ||
+  fail "maximize offered: Motif hints $functions $decorations"
+[ $((functions & 0x28)) = $((0x28)) ] || fail "no close or minimize: Motif functions $functions"
+allowed=$(xprop -id "$win" _NET_WM_ALLOWED_ACTIONS)
+! grep -q MAXIMIZE <<<"$allowed" || fail "the window manager allows maximize: $allowed"
+grep -q _NET_WM_ACTION_MINIMIZE <<<"$allowed" && grep -q _NET_WM_ACTION_CLOSE <<<"$allowed" ||
+  fail "allowed: $allowed"
+# Docks match the window to the desktop entry by its WM_CLASS.
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$here/../app/resources/org.velquist.velquist.desktop.in")
+xprop -id "$win" WM_CLASS | grep -qx "WM_CLASS(STRING) = \"[^\"]*\", \"$wm_class\"" ||
+  fail "$(xprop -id "$win" WM_CLASS), StartupWMClass=$wm_class"
 cmp -s tb.ico "$here/../app/resources/tb.ico" || fail "tb.ico"
 cmp -s beijing.png "$here/../app/resources/beijing.png" || fail "beijing.png"
 
