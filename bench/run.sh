@@ -20,7 +20,7 @@ for arg in "$@"; do
   esac
 done
 scripts/setup.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELQUIST_BENCH=ON
 corpus="${VELQUIST_CORPUS:-}"
 if [ -z "$corpus" ]; then
   corpus=$(mktemp -d)
