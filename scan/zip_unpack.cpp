@@ -209,8 +209,15 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
     failData(out, "unpacked data is longer than stated");
   }
   if (result != LIBDEFLATE_SUCCESS) failData(out, "damaged deflate data");
-  writeAll(out, buffer.get(), static_cast<size_t>(size));
-  checkCrc(out, crc32Of(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
+  // The CRC and the write take the buffer piece by piece, each piece read
+  // twice while it is in cache.
+  uint32_t crc = 0;
+  for (size_t at = 0; at < size; at += kChunkSize) {
+    const size_t piece = std::min<size_t>(kChunkSize, size - at);
+    crc = crc32Of(crc, buffer.get() + at, piece);
+    writeAll(out, buffer.get() + at, piece);
+  }
+  checkCrc(out, crc, entry.crc32);
 }
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
