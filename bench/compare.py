@@ -519,6 +519,7 @@ def write_markdown(docs, result, before):
         "    VELQUIST_BENCH_ONLY=big-1g,append bench/run.sh   # measure some rows, keep the "
         "others",
         "    python3 bench/compare.py --markdown docs   # rewrite this page from the JSON files",
+        "    build-bench/bench_floor CORPUS/small-1000 3 /tmp/w   # the floor alone, as JSON",
         "",
         "`VELQUIST_BENCH_RUNS_BIG` (1), `VELQUIST_BENCH_CAP` (120 s), `VELQUIST_BENCH_BUDGET` "
         "(150 s per corpus) and `VELQUIST_BENCH_BIG=0` (no big entries) are described in "
