@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Runs velquist's detection benchmark side by side with unzip on each corpus
-folder, and the append benchmark where it is built, and writes
+"""Runs velquist's detection benchmark side by side with the floor
+(bench_floor: the same work done plainly, nothing else) and with unzip on
+each corpus folder, alternating, and the append benchmark where it is
+built, and writes
 docs/benchmark.json, docs/benchmark.md and docs/benchmark.png (via gnuplot),
 beside the figures of docs/benchmark-before.json where that file exists.
 
@@ -31,17 +33,17 @@ import tempfile
 import time
 
 # name, what it holds, target (kind, value), whether it is a big-entry corpus.
-# Target kinds: "ratio" (whole run / unzip of the same archives in the same
-# run), "seconds" (whole run), "not_worse" (ratio within 5 % of the before
-# figure), None (recorded only).
+# Target kinds: "floor" (whole run / bench_floor on the same archives in the
+# same run), "ratio" (whole run / unzip of the same archives in the same
+# run), "seconds" (whole run), None (recorded only).
 CORPORA = [
-    ("synthetic-1", "1 synthetic APK, two dex files (5 + 1.6 MB)", ("not_worse", None), False),
-    ("synthetic-10", "10 synthetic APKs", ("not_worse", None), False),
-    ("synthetic-100", "100 synthetic APKs", ("not_worse", None), False),
-    ("real-1", "1 real APK (npm appium-uiautomator2-server)", ("ratio", 0.35), False),
-    ("real-3", "3 real APKs", ("ratio", 0.35), False),
-    ("real-30", "30 real APKs (10 copies of each)", ("ratio", 0.35), False),
-    ("small-1000", "1,000 small APKs, one 3,000-string dex each", ("ratio", 0.5), False),
+    ("synthetic-1", "1 synthetic APK, two dex files (5 + 1.6 MB)", ("floor", 1.10), False),
+    ("synthetic-10", "10 synthetic APKs", ("floor", 1.10), False),
+    ("synthetic-100", "100 synthetic APKs", ("floor", 1.10), False),
+    ("real-1", "1 real APK (npm appium-uiautomator2-server)", ("floor", 1.10), False),
+    ("real-3", "3 real APKs", ("floor", 1.10), False),
+    ("real-30", "30 real APKs (10 copies of each)", ("floor", 1.10), False),
+    ("small-1000", "1,000 small APKs, one 3,000-string dex each", ("floor", 1.6), False),
     ("many-findings", "one dex with 100,000 ad findings", ("seconds", 4.0), False),
     ("shared-string", "262,144 identifiers -> one 1 MiB string, no signature", ("ratio", 2.0),
      False),
@@ -50,10 +52,11 @@ CORPORA = [
     ("shared-string-finding", "262,144 identifiers -> one 1 MiB string holding a signature "
      "(262,144 findings)", (None, None), False),
     ("many-dex-5000", "one archive of 5,000 dex entries named classes.dex", (None, None), False),
-    ("big-300m", "one 300 MiB dex entry, realistic content", ("ratio", 0.35), True),
-    ("big-1g", "one 1 GiB dex entry, realistic content", ("ratio", 0.4), True),
+    ("big-300m", "one 300 MiB dex entry, realistic content", ("floor", 1.05), True),
+    ("big-1g", "one 1 GiB dex entry, realistic content", ("floor", 1.05), True),
 ]
-APPEND_TARGETS = {"append_below_view_us": 50.0, "bytes_per_line": 300.0}
+APPEND_TARGETS = {"append_below_view_us": 30.0, "append_in_view_us": 160.0,
+                  "bytes_per_line": 300.0}
 
 
 def unzip_seconds(folder, runs, work):
@@ -74,6 +77,24 @@ def unzip_seconds(folder, runs, work):
         times.append(time.perf_counter() - start)
     shutil.rmtree(out, ignore_errors=True)
     return statistics.median(times), sorted(statuses)
+
+
+def floor_seconds(build, folder, runs, work, timeout):
+    """bench_floor's median over `runs` runs, and its error or None."""
+    command = [os.path.join(build, "bench_floor"), folder, str(runs), work]
+    try:
+        result = subprocess.run(command, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return None, "floor timed out"
+    finally:
+        for leftover in os.listdir(work):
+            if leftover.startswith("floor"):
+                shutil.rmtree(os.path.join(work, leftover), ignore_errors=True)
+    lines = result.stdout.strip().splitlines()
+    if result.returncode != 0 or not lines:
+        said = result.stderr.strip().splitlines()
+        return None, f"bench_floor exited with {result.returncode}: {said[-1] if said else ''}"
+    return json.loads(lines[-1]), None
 
 
 def ours(build, folder, runs, work, whole_only, timeout):
@@ -101,46 +122,63 @@ def ours(build, folder, runs, work, whole_only, timeout):
 def measure(build, folder, runs, work, cap, budget):
     """The corpus's row: a first whole run, capped at `cap` seconds, tells how
     many runs fit in the budget; then three medians of that many runs each
-    (the middle one), alternating with unzip so that both see the same
-    machine state. A corpus too slow for that keeps its first run."""
+    (the middle one), alternating with unzip and the floor so that all three
+    see the same machine state. A corpus too slow for that keeps its first
+    run."""
     first = ours(build, folder, 1, work, True, cap)
     u1, statuses = unzip_seconds(folder, 1, work)
+    f1, floor_error = floor_seconds(build, folder, 1, work, cap)
+    floor = {"floor": f1, "floor_error": floor_error}
     if "error" in first:
         u, more = unzip_seconds(folder, runs, work)
         return {"status": first["error"], "ours": None, "unzip_median_s": u,
                 "unzip_statuses": sorted(set(statuses) | set(more)), "runs": 1, "groups": 1,
-                "lower_bound_s": cap if first["error"] == "timeout" else None}
-    each = 2 * first["ours_s"] + u1 + 0.05
+                "lower_bound_s": cap if first["error"] == "timeout" else None, **floor}
+    each = 2 * first["ours_s"] + u1 + (f1["floor_s"] if f1 else 0) + 0.05
     n = max(1, min(runs, int(budget / (3 * each))))
     if 3 * each > budget:
         return {"status": "ok", "ours": first, "unzip_median_s": u1, "unzip_statuses": statuses,
-                "runs": 1, "groups": 1, "lower_bound_s": None}
-    ours_runs, unzip_runs = [], []
+                "runs": 1, "groups": 1, "lower_bound_s": None, **floor}
+    ours_runs, unzip_runs, floor_runs = [], [], []
     for _ in range(3):
         o = ours(build, folder, n, work, False, 30 * n * each + cap)
         if "error" in o:
             return {"status": o["error"], "ours": first, "unzip_median_s": u1,
-                    "unzip_statuses": statuses, "runs": 1, "groups": 1, "lower_bound_s": None}
+                    "unzip_statuses": statuses, "runs": 1, "groups": 1, "lower_bound_s": None,
+                    **floor}
         ours_runs.append(o)
         u, more = unzip_seconds(folder, n, work)
         unzip_runs.append(u)
         statuses = sorted(set(statuses) | set(more))
+        if floor_error is None:
+            f, floor_error = floor_seconds(build, folder, n, work, 30 * n * each + cap)
+            if f:
+                floor_runs.append(f)
+    if floor_runs and floor_error is None:
+        floor["floor"] = dict(floor_runs[-1],
+                              floor_s=statistics.median(r["floor_s"] for r in floor_runs))
+    floor["floor_error"] = floor_error
     o = sorted(ours_runs, key=lambda r: r["ours_s"])[1]
     o["whole_failures"] = sum(r["whole_failures"] for r in ours_runs) + first["whole_failures"]
     o["staged_failures"] = sum(r["staged_failures"] for r in ours_runs)
     o["failure"] = next((r["failure"] for r in [first] + ours_runs if r["failure"]), None)
     return {"status": "ok", "ours": o, "unzip_median_s": statistics.median(unzip_runs),
-            "unzip_statuses": statuses, "runs": n, "groups": 3, "lower_bound_s": None}
+            "unzip_statuses": statuses, "runs": n, "groups": 3, "lower_bound_s": None, **floor}
 
 
 def make_row(name, what, target, m, date):
     o = m["ours"]
     u = m["unzip_median_s"]
+    f = m.get("floor")
     row = {"corpus": name, "what": what, "date": date, "status": m["status"],
            "target_kind": target[0], "target": target[1], "runs_per_median": m["runs"],
-           "medians": m["groups"], "unzip_median_s": u, "unzip_statuses": m["unzip_statuses"]}
+           "medians": m["groups"], "unzip_median_s": u, "unzip_statuses": m["unzip_statuses"],
+           "floor_median_s": f["floor_s"] if f else None, "floor_error": m.get("floor_error"),
+           "floor_lines": 4 * f["archives"] + 2 * f["protector_findings"] + f["ad_findings"]
+           if f else None}
     if o is None:
-        row.update({"ours_median_s": None, "ratio": None, "ours_at_least_s": m["lower_bound_s"]})
+        row.update({"ours_median_s": None, "ratio": None, "floor_ratio": None,
+                    "ours_at_least_s": m["lower_bound_s"]})
         return row
     staged = o.get("staged", True)
     runs_failed = o["whole_failures"] + o.get("staged_failures", 0)
@@ -151,6 +189,7 @@ def make_row(name, what, target, m, date):
         "ours_median_s": o["ours_s"],
         "ours_all_s": o.get("ours_all_s"),
         "ratio": o["ours_s"] / u if u > 0 else None,
+        "floor_ratio": o["ours_s"] / f["floor_s"] if f and f["floor_s"] > 0 else None,
         "dex_bytes": o["dex_bytes"] if staged else None,
         "unpack_write_s": o["unpack_write_s"] if staged else None,
         "string_scan_s": o["string_scan_s"] if staged else None,
@@ -235,7 +274,7 @@ def main():
         for name, what, target, big in CORPORA:
             if only and name not in only:
                 if name in kept:
-                    rows.append(kept[name])
+                    rows.append(dict(kept[name], target_kind=target[0], target=target[1]))
                 continue
             folder = os.path.join(corpus, name)
             if not os.path.isdir(folder):
@@ -283,6 +322,8 @@ def summary(row):
     if row["ours_median_s"] is None:
         return f"ours {row['status']}  unzip {row['unzip_median_s']:.3f} s"
     return (f"{row.get('archives', 0):5} archives  ours {row['ours_median_s']:.3f} s  "
+            f"floor {num(row.get('floor_median_s'), '.3f', row.get('floor_error'))} s  "
+            f"/floor {num(row.get('floor_ratio'), '.2f')}  "
             f"unzip {row['unzip_median_s']:.3f} s  ratio {row['ratio']:.2f}  "
             f"longest {row['longest_without_append_s'] * 1e3:.0f} ms  "
             f"peak {row['peak_rss_mib']:.0f} MiB  lines {row['lines_per_run']}  "
@@ -305,6 +346,16 @@ def ours_cell(row):
     return cell
 
 
+def floor_cell(row):
+    """'ours / floor s = ratio', or why there is none."""
+    if row is None or row.get("floor_median_s") is None:
+        return (row or {}).get("floor_error") or "—"
+    if row["ours_median_s"] is None:
+        return f"{row['status']} / {row['floor_median_s']:.3f} s"
+    return (f"{row['ours_median_s']:.3f} / {row['floor_median_s']:.3f} s = "
+            f"{ratio_text(row['floor_ratio'])}")
+
+
 def ratio_text(ratio):
     if ratio is None:
         return "?"
@@ -313,6 +364,8 @@ def ratio_text(ratio):
 
 def target_cell(row):
     kind, value = row["target_kind"], row["target"]
+    if kind == "floor":
+        return f"≤ {value:.2f}× floor"
     if kind == "ratio":
         return f"≤ {value:g}× unzip"
     if kind == "seconds":
@@ -328,6 +381,9 @@ def met(row, before_row):
         return ""
     if row["ours_median_s"] is None:
         return "no"
+    if kind == "floor":
+        return "" if row.get("floor_ratio") is None else (
+            "yes" if row["floor_ratio"] <= value else "no")
     if kind == "ratio":
         return "yes" if row["ratio"] <= value else "no"
     if kind == "seconds":
@@ -351,25 +407,38 @@ def write_markdown(docs, result, before):
         f"# Benchmark ({date})",
         "",
         "A whole detection run (rename, list, open, unpack, write, read back, scan, delete, with "
-        "the real log pane offscreen) against `unzip -o -q ARCHIVE '*.dex' -d DIR` on the same "
-        "archives in the same run (the floor). Each figure is the middle of three medians of "
+        "the real log pane offscreen) against two references on the same archives, measured in "
+        "the same run: the floor, `bench_floor` (bench/floor.cpp), a plain single-threaded "
+        "program that does only the work a run must do (list the folder, read each central "
+        "directory, inflate every dex entry — libdeflate up to 4 MiB, ISA-L streaming above "
+        "with the CRC-32 inside the inflate —, write it to a scratch file in the folder, walk "
+        "the string table, check strict UTF-8 and the signatures on the strings that may hold "
+        "one, unlink the file; no window, no appends, no renaming); and "
+        "`unzip -o -q ARCHIVE '*.dex' -d DIR`. Each figure is the middle of three medians of "
         f"up to {result['runs_per_median']} runs ({result['runs_per_median_big']} for the big "
-        "entries), unzip alternating with ours; a corpus whose runs don't fit in "
+        "entries), ours, unzip and the floor alternating; a corpus whose runs don't fit in "
         f"{result['budget_s']:.0f} s gets fewer runs, down to its first run alone, and a first "
         f"run longer than {result['cap_s']:.0f} s is stopped and recorded as such. "
         "Made by `bench/run.sh`.",
         "",
         before_note,
         "",
-        "Cells: ours / unzip (the floor, measured in the same run) = ratio.",
+        "Cells: ours / floor or ours / unzip, in seconds, = ratio. The target is that of "
+        "the row's kind: a ratio to the floor, a ratio to unzip or a whole-run time.",
         "",
-        "| corpus | before | now | target | met |",
-        "|---|---|---|---|---|",
+        "| corpus | now: ours / floor | now: ours / unzip | before: ours / unzip | target | met |",
+        "|---|---|---|---|---|---|",
     ]
     for r in rows:
         b = before_rows.get(r["corpus"])
-        lines.append(f"| {r['corpus']}: {r['what']} | {ours_cell(b)} | {ours_cell(r)} | "
-                     f"{target_cell(r)} | {met(r, b)} |")
+        lines.append(f"| {r['corpus']}: {r['what']} | {floor_cell(r)} | {ours_cell(r)} | "
+                     f"{ours_cell(b)} | {target_cell(r)} | {met(r, b)} |")
+    mismatched = [r["corpus"] for r in rows
+                  if r.get("floor_lines") is not None and r.get("lines_per_run") is not None
+                  and r["floor_lines"] + 1 != r["lines_per_run"]]
+    if mismatched:
+        lines += ["", "The floor's findings differ from the run's lines on: "
+                  + ", ".join(mismatched) + "."]
     lines.append("")
 
     lines += [
@@ -436,8 +505,11 @@ def write_markdown(docs, result, before):
         "`shared-string` holds descriptor text with no signature, so that a run appends only "
         "the banner lines and the cost is the string table alone; `shared-string-finding` is "
         "the same with one signature in the string, so every identifier appends a line. "
-        "`many-dex-5000` ends by chance whenever a scratch name is drawn twice; its failed "
-        "runs are counted, not hidden.",
+        "`many-dex-5000` draws 5,000 scratch names out of 15⁶, so about two runs in three "
+        "draw a name twice: the code of the before column ended the run there (its failed "
+        "runs are counted), today's draws a taken name again, so its runs go through. The "
+        "floor counts its findings; a corpus where they differ from the lines the run "
+        "appended is named under the table.",
         "",
         "## Running it",
         "",
@@ -447,6 +519,7 @@ def write_markdown(docs, result, before):
         "    VELQUIST_BENCH_ONLY=big-1g,append bench/run.sh   # measure some rows, keep the "
         "others",
         "    python3 bench/compare.py --markdown docs   # rewrite this page from the JSON files",
+        "    build-bench/bench_floor CORPUS/small-1000 3 /tmp/w   # the floor alone, as JSON",
         "",
         "`VELQUIST_BENCH_RUNS_BIG` (1), `VELQUIST_BENCH_CAP` (120 s), `VELQUIST_BENCH_BUDGET` "
         "(150 s per corpus) and `VELQUIST_BENCH_BIG=0` (no big entries) are described in "

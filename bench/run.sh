@@ -3,7 +3,8 @@
 # The benchmark: sets up what is missing, builds in build-bench/ (Release),
 # makes the corpus in a temporary folder (or $VELQUIST_CORPUS, kept and
 # reused: the big entries take minutes to make), compares whole detection
-# runs with unzip and runs the append benchmark where it is built. Writes
+# runs with the floor (bench_floor, bench/floor.cpp) and with unzip,
+# alternating, and runs the append benchmark where it is built. Writes
 # docs/benchmark.{json,md,png}, beside the figures of
 # docs/benchmark-before.json (--save-before rewrites that file from this run).
 # Usage: bench/run.sh [RUNS] [--save-before]
@@ -20,7 +21,7 @@ for arg in "$@"; do
   esac
 done
 scripts/setup.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVELQUIST_BENCH=ON
 corpus="${VELQUIST_CORPUS:-}"
 if [ -z "$corpus" ]; then
   corpus=$(mktemp -d)

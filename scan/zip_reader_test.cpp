@@ -336,6 +336,22 @@ std::string dexLike(size_t size) {
   return out;
 }
 
+// Deflate entries inflated whole reach the file and the CRC-32 in pieces: a
+// size that is no multiple of a piece arrives whole, and a change in its
+// last byte alone (stated CRC of the changed bytes) is caught.
+TEST_F(ZipReaderTest, EntriesInflatedWholeAreWrittenAndCheckedToTheirLastByte) {
+  for (const size_t size : {size_t{(1 << 20) + 5}, size_t{(4 << 20) - 1}}) {
+    const std::string data = dexLike(size);
+    EXPECT_EQ(unpackOne({"classes.dex", data}), data) << size;
+    std::string changed = data;
+    changed.back() ^= 1;
+    const ZipArchive other(write(buildZip({{"classes.dex", changed}})));
+    ZipFixtureEntry lastByte{"classes.dex", data};
+    lastByte.crc32 = other.entries().at(0).crc32;
+    EXPECT_NE(unpackFailure(lastByte).find("CRC-32 mismatch"), std::string::npos) << size;
+  }
+}
+
 // Another program cuts the archive short after it was opened: unpacking
 // then fails, saying that the file changed, whatever the method and
 // whether the entry's data or its local header went.

@@ -89,24 +89,31 @@ void checkCrc(const Output& out, uint32_t actual, uint32_t stated) {
 }
 
 // Streams a codec's output through a fixed buffer into the output file,
-// counting bytes and updating the CRC. `step(buffer, capacity)` returns the
-// bytes produced and whether the stream has ended.
-template <typename Step>
-void streamOut(const ZipEntry& entry, const Output& out, Step step) {
+// counting bytes and checking the size. `step(buffer, capacity)` returns the
+// bytes produced and whether the stream has ended; `written(p, n)` sees
+// each piece once it is in the file.
+template <typename Step, typename Written>
+void streamWritten(const ZipEntry& entry, const Output& out, Step step, Written written) {
   std::vector<uint8_t> buffer(kChunkSize);
   uint64_t total = 0;
-  uint32_t crc = 0;
   for (;;) {
     auto [produced, ended] = step(buffer.data(), buffer.size());
     if (produced > 0) {
       total += produced;
       if (total > entry.uncompressedSize) failData(out, "unpacked data is longer than stated");
       writeAll(out, buffer.data(), produced);
-      crc = crc32Of(crc, buffer.data(), produced);
+      written(buffer.data(), produced);
     }
     if (ended) break;
   }
   checkSize(out, total, entry.uncompressedSize);
+}
+
+// streamWritten with the CRC computed over each piece, then checked.
+template <typename Step>
+void streamOut(const ZipEntry& entry, const Output& out, Step step) {
+  uint32_t crc = 0;
+  streamWritten(entry, out, step, [&crc](const uint8_t* p, size_t n) { crc = crc32Of(crc, p, n); });
   checkCrc(out, crc, entry.crc32);
 }
 
@@ -149,25 +156,32 @@ struct ChunkedInput {
 };
 
 // ISA-L's igzip inflater on raw deflate, through the fixed output buffer.
+// In its gzip mode without header or trailer it keeps the CRC-32 (the ZIP
+// one) of what it produced, while the bytes are still in cache, so no second
+// pass over them is made.
 void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
   if (!state) fail(kStep, out.what, "out of memory");
   isal_inflate_init(state.get());
-  state->crc_flag = ISAL_DEFLATE;
+  state->crc_flag = ISAL_GZIP_NO_HDR;
   ChunkedInput input{in, entry.compressedSize};
-  streamOut(entry, out, [&](uint8_t* buffer, size_t capacity) {
-    input.refill(state->next_in, state->avail_in);
-    state->next_out = buffer;
-    state->avail_out = static_cast<uint32_t>(capacity);
-    const int rc = isal_inflate(state.get());
-    const size_t produced = capacity - state->avail_out;
-    if (rc != ISAL_DECOMP_OK) failData(out, "damaged deflate data");
-    if (state->block_state == ISAL_BLOCK_FINISH) return Produced{produced, true};
-    if (produced == 0 && state->avail_in == 0 && input.left == 0) {
-      failData(out, "deflate data ends early");
-    }
-    return Produced{produced, false};
-  });
+  streamWritten(
+      entry, out,
+      [&](uint8_t* buffer, size_t capacity) {
+        input.refill(state->next_in, state->avail_in);
+        state->next_out = buffer;
+        state->avail_out = static_cast<uint32_t>(capacity);
+        const int rc = isal_inflate(state.get());
+        const size_t produced = capacity - state->avail_out;
+        if (rc != ISAL_DECOMP_OK) failData(out, "damaged deflate data");
+        if (state->block_state == ISAL_BLOCK_FINISH) return Produced{produced, true};
+        if (produced == 0 && state->avail_in == 0 && input.left == 0) {
+          failData(out, "deflate data ends early");
+        }
+        return Produced{produced, false};
+      },
+      [](const uint8_t*, size_t) {});
+  checkCrc(out, state->crc, entry.crc32);
 }
 
 // Deflate up to kMaxWholeInflate bytes is inflated in one call into a
@@ -198,8 +212,15 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
     failData(out, "unpacked data is longer than stated");
   }
   if (result != LIBDEFLATE_SUCCESS) failData(out, "damaged deflate data");
-  writeAll(out, buffer.get(), static_cast<size_t>(size));
-  checkCrc(out, crc32Of(0, buffer.get(), static_cast<size_t>(size)), entry.crc32);
+  // The CRC and the write take the buffer piece by piece, each piece read
+  // twice while it is in cache.
+  uint32_t crc = 0;
+  for (size_t at = 0; at < size; at += kChunkSize) {
+    const size_t piece = std::min<size_t>(kChunkSize, size - at);
+    crc = crc32Of(crc, buffer.get() + at, piece);
+    writeAll(out, buffer.get() + at, piece);
+  }
+  checkCrc(out, crc, entry.crc32);
 }
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
