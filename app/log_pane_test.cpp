@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <functional>
 
+#include "app/append_log.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "testing/window_fixture.h"
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
+#include "app/main_window.h"
 #include "testing/window_fixture.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST(LogScrollRange, EqualsThePanesOwnForAnyFontAndHeight) {
     bool shown;
   } cases[] = {{9, 200, true}, {7, 53, true}, {15, 333, true}, {11, 120, false}};
   for (const Case& c : cases) {
-    QPlainTextEdit pane;
+    LogPane pane;
     pane.setLineWrapMode(QPlainTextEdit::NoWrap);
     pane.setUndoRedoEnabled(false);
     QFont font = pane.font();
@@ -132,7 +133,7 @@ TEST(LogScrollRange, EqualsThePanesOwnForAnyFontAndHeight) {
       end.movePosition(QTextCursor::End);
       end.insertText(QString::fromStdString(pieces()[(i * 5) % pieces().size()]));
       end.endEditBlock();
-      updateLogScrollRange(&pane);
+      pane.updateScrollRange();
       const Range ours = rangeOf(&pane);
       EXPECT_EQ(ours, ownRange(&pane))
           << "size " << c.pointSize << " height " << c.height << " append " << i;

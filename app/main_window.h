@@ -4,7 +4,16 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QSize>
+#include <QWidget>
+
+#include "app/log_pane.h"
+
+// The main window and its log pane. Both become null once the window has
+// been closed and destroyed.
+extern QPointer<QWidget> root;
+extern QPointer<LogPane> EditText2;
 
 // The client area's fixed size.
 inline constexpr int kWindowWidth = 588;

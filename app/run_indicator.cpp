@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 
 RunIndicator::RunIndicator() {
   if (root) button_ = root->findChild<QWidget*>(QStringLiteral("Button1"));

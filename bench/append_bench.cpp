@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "app/main_window.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"

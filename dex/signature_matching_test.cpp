@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "testing/window_fixture.h"
 
 namespace {
