@@ -6,6 +6,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +20,7 @@ LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {
   // Any edit, the program's or the user's, changes the lines from the block
   // it starts in on.
   connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int) {
+    ++edits_;
     trailing_.forgetFrom(document()->findBlock(from).blockNumber());
   });
   window()->installEventFilter(this);
@@ -29,6 +31,7 @@ void LogPane::changeEvent(QEvent* event) {
   QPlainTextEdit::changeEvent(event);
   if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
     trailing_.forgetAll();
+    endBelow_.reset();
   }
 }
 
@@ -64,16 +67,24 @@ QRect LogPane::endRect() const {
 
 // The top of the document's end in the viewport's coordinates, or nothing
 // when the end lies below the visible part. Only the visible blocks are
-// looked at.
-std::optional<int> LogPane::endTopInView() const {
+// looked at, and only when the view or the document has changed otherwise
+// than by appends since the end was last below it.
+std::optional<int> LogPane::endTopInView() {
+  const EndBelow now{edits_, verticalScrollBar()->value(), viewport()->height()};
+  if (endBelow_ == now) return std::nullopt;
+  endBelow_.reset();
   const QTextCursor bottom = cursorForPosition(QPoint(0, viewport()->height() - 1));
-  if (bottom.blockNumber() < document()->lastBlock().blockNumber()) return std::nullopt;
+  if (bottom.blockNumber() < document()->lastBlock().blockNumber()) {
+    endBelow_ = now;
+    return std::nullopt;
+  }
   return endRect().top();
 }
 
 void LogPane::appendAtEnd(std::string_view text) {
   QTextDocument* document = this->document();
   const std::optional<int> top = endTopInView();
+  const int oldLast = document->lastBlock().blockNumber();
   {
     // The layout would have the whole viewport repainted for any new line;
     // only the new lines change, and only if they are in view.
@@ -88,10 +99,19 @@ void LogPane::appendAtEnd(std::string_view text) {
     end.insertText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
     end.endEditBlock();
   }
+  // An end below the view stays below it.
+  if (!top && endBelow_) endBelow_->edits = edits_;
   // The scroll range follows the new size. (The pane's own way of finding it
   // lays out the last page of blocks, every new line among them.)
   updateScrollRange();
   if (top) {
+    // The new lines are laid out and drawn now. A layout drops its shaped
+    // glyphs once laid out, and drawing would shape them again; these few
+    // keep theirs.
+    for (QTextBlock block = document->findBlockByNumber(oldLast); block.isValid();
+         block = block.next()) {
+      block.layout()->setCacheEnabled(true);
+    }
     // From the old end's line down to the new end's line.
     viewport()->update(0, *top, viewport()->width(), endRect().bottom() + 1 - *top);
   }

@@ -34,9 +34,19 @@ class LogPane : public QPlainTextEdit {
 
  private:
   QRect endRect() const;
-  std::optional<int> endTopInView() const;
+  std::optional<int> endTopInView();
 
   TrailingBlocks trailing_;
+  // Changes of the document so far, the appends' among them.
+  int edits_ = 0;
+  // The view when the end was last found below it. While only appends have
+  // changed the document since and the view has not moved, the end stays
+  // below it.
+  struct EndBelow {
+    int edits, scrolled, height;
+    bool operator==(const EndBelow&) const = default;
+  };
+  std::optional<EndBelow> endBelow_;
   bool closeRequested_ = false;
   bool windowClosed_ = false;
 };
