@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QCloseEvent>
+#include <QImage>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QStyle>
@@ -12,6 +15,8 @@
 #include <QTextBlock>
 #include <functional>
 
+#include "app/append_log.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "testing/window_fixture.h"
 
@@ -90,6 +95,44 @@ TEST_F(LogPaneTest, AWindowClosedBetweenAppendsGoesAtTheNextOne) {
   root->close();
   EXPECT_THROW(AppendLog("after\n"), Failure);
   EXPECT_TRUE(root.isNull());
+}
+
+// Hiding the window is not closing it; a window shown again after a close is
+// open again.
+TEST_F(LogPaneTest, OnlyAClosedWindowGoes) {
+  root->hide();
+  EXPECT_FALSE(EditText2->windowClosed());
+  AppendLog("while hidden\n");
+  ASSERT_FALSE(root.isNull());
+  root->show();
+  root->close();
+  EXPECT_TRUE(EditText2->windowClosed());
+  root->show();
+  EXPECT_FALSE(EditText2->windowClosed());
+  AppendLog("shown again\n");
+  ASSERT_FALSE(root.isNull());
+  EXPECT_EQ(logText(), "while hidden\nshown again\n");
+}
+
+// A window that refuses a close request stays open, and its pane with it.
+TEST(LogPaneWindow, ARefusedCloseLeavesThePaneOpen) {
+  class Window : public QWidget {
+   public:
+    bool refuse = true;
+
+   protected:
+    void closeEvent(QCloseEvent* event) override {
+      if (refuse) event->ignore();
+    }
+  } window;
+  auto* pane = new LogPane(&window);
+  window.show();
+  EXPECT_FALSE(window.close());
+  EXPECT_FALSE(pane->windowClosed());
+  EXPECT_TRUE(window.isVisible());
+  window.refuse = false;
+  EXPECT_TRUE(window.close());
+  EXPECT_TRUE(pane->windowClosed());
 }
 
 }  // namespace
@@ -280,6 +323,70 @@ TEST_F(LogPaneViewTest, AppendsRepaintOnlyWhatChangesOnScreen) {
   end.movePosition(QTextCursor::PreviousBlock);
   EXPECT_TRUE(viewport.region.contains(EditText2->cursorRect(end).center()));
   EXPECT_GT(lineHeight, 0);
+}
+
+// The user removes the lines below the view: the end shows again, and the
+// next line is drawn there.
+TEST_F(LogPaneViewTest, AnEndBroughtIntoViewByAnEditIsDrawn) {
+  for (int i = 0; i < 100; ++i) AppendLog("dex文件中发现本地弹窗配置\n");
+  PaintCounter viewport(EditText2->viewport());
+  AppendLog("below\n");
+  EXPECT_EQ(viewport.count, 0);
+  QTextCursor cut(EditText2->document()->findBlockByNumber(3));
+  cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  cut.removeSelectedText();
+  QCoreApplication::processEvents();
+  viewport.reset();
+  AppendLog("seen\n");
+  EXPECT_GE(viewport.count, 1);
+  const QRect seen =
+      EditText2->cursorRect(QTextCursor(EditText2->document()->findBlockByNumber(3)));
+  EXPECT_LT(seen.bottom(), EditText2->viewport()->height());
+  EXPECT_TRUE(viewport.region.contains(seen.center()));
+}
+
+// What the window shows after appends drawn one by one is what a pane of the
+// same text draws at once.
+TEST_F(LogPaneViewTest, LinesDrawnOneByOneLookAsDrawnAtOnce) {
+  EditText2->setCursorWidth(0);  // the text cursor blinks
+  std::string text;
+  const char* lines[] = {"=================================qyapp-1.2.3============\n",
+                         "Assets文件下未发现引流配置\n",
+                         "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n",
+                         "加固状态:360加固\n请先脱壳再使用本工具\n",
+                         "dex文件中发现本地弹窗配置\n",
+                         "dex文件中发现本地弹窗配置\n"};
+  for (const char* line : lines) {
+    AppendLog(line);
+    text += line;
+    // The user's cursor stays at the top: it moves with none of the lines.
+    EditText2->setTextCursor(QTextCursor(EditText2->document()));
+  }
+  auto* shown = dynamic_cast<QImage*>(root->backingStore()->paintDevice());
+  ASSERT_NE(shown, nullptr);
+  const QRect area(EditText2->viewport()->mapTo(root, QPoint(0, 0)), EditText2->viewport()->size());
+  const QImage drawn = shown->copy(area).convertToFormat(QImage::Format_RGB32);
+
+  auto* reference = new QPlainTextEdit(root);
+  reference->setGeometry(EditText2->geometry());
+  reference->setLineWrapMode(QPlainTextEdit::NoWrap);
+  reference->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reference->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  reference->setCursorWidth(0);
+  reference->setPlainText(QString::fromStdString(text));
+  reference->show();
+  QCoreApplication::processEvents();
+  const QImage whole =
+      reference->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(whole.size(), drawn.size());
+  EXPECT_TRUE(whole == drawn);
+  // Some text was drawn at all: the pane is not one colour.
+  int inked = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) inked += drawn.pixel(x, y) != drawn.pixel(0, 0);
+  }
+  EXPECT_GT(inked, 1000);
+  delete reference;
 }
 
 }  // namespace

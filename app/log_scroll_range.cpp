@@ -1,125 +1,104 @@
 // SPDX-License-Identifier: MIT
-// The log pane's scroll range, from the heights of its last lines.
+// The log pane's scroll range, from the heights of its last lines, each text
+// measured once in the pane's font.
 #include "app/log_scroll_range.h"
 
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextDocument>
-#include <QTextLayout>
 #include <QtMath>
 #include <climits>
-#include <deque>
-#include <vector>
 
 namespace {
 
-// One block as the pane would lay it out: its height without the margin
-// the last block gets, and the tops of its lines.
-struct BlockLines {
-  qreal height = 0;
-  std::vector<qreal> tops;
-};
-
-// The measured blocks at the end of one document, remembered as the document
-// object's child: blocks_ holds the blocks numbered from first_ on, measured
-// in font_ with margin_. A change of the document drops the changed blocks
-// and those after them.
-class TrailingBlocks : public QObject {
- public:
-  explicit TrailingBlocks(QTextDocument* document) : QObject(document), document_(document) {
-    setObjectName(QStringLiteral("trailingBlocks"));
-    connect(document, &QTextDocument::contentsChange, this,
-            [this](int from, int, int) { forgetFrom(document_->findBlock(from).blockNumber()); });
-  }
-
-  // Measures the blocks after the remembered ones, up to the last one. All
-  // are measured again in a new font or margin.
-  void extendToEnd() {
-    if (document_->defaultFont() != font_ || document_->documentMargin() != margin_) {
-      blocks_.clear();
-      font_ = document_->defaultFont();
-      margin_ = document_->documentMargin();
-      scratch_.setFont(font_);
-    }
-    const int last = document_->lastBlock().blockNumber();
-    if (blocks_.empty() || first_ + int(blocks_.size()) > last + 1) {
-      blocks_.clear();
-      return;
-    }
-    for (QTextBlock block = document_->findBlockByNumber(first_ + int(blocks_.size()));
-         block.isValid(); block = block.next()) {
-      blocks_.push_back(measure(block));
-    }
-  }
-
-  // The lines of `block`, numbered `number`: remembered, or measured now. The blocks are asked
-  // for from the end up; one not next to the remembered ones starts anew.
-  const BlockLines& lines(const QTextBlock& block, int number) {
-    if (!blocks_.empty() && number >= first_ && number < first_ + int(blocks_.size())) {
-      return blocks_[number - first_];
-    }
-    if (blocks_.empty() || number != first_ - 1) blocks_.clear();
-    blocks_.push_front(measure(block));
-    first_ = number;
-    return blocks_.front();
-  }
-
-  // Keeps only the blocks from `number` on.
-  void keepFrom(int number) {
-    while (!blocks_.empty() && first_ < number) {
-      blocks_.pop_front();
-      ++first_;
-    }
-  }
-
- private:
-  void forgetFrom(int number) {
-    if (number < first_) number = first_;
-    while (!blocks_.empty() && first_ + int(blocks_.size()) > number) blocks_.pop_back();
-  }
-
-  // The block laid out as the pane lays out its blocks: lines as wide as
-  // they need (no wrapping), leading included, each line below the last.
-  BlockLines measure(const QTextBlock& block) {
-    scratch_.setText(block.text());
-    scratch_.setTextOption(document_->defaultTextOption());
-    const qreal margin = document_->documentMargin();
-    BlockLines result;
-    qreal y = 0;
-    scratch_.beginLayout();
-    for (QTextLine line = scratch_.createLine(); line.isValid(); line = scratch_.createLine()) {
-      line.setLeadingIncluded(true);
-      line.setLineWidth(qreal(INT_MAX) - 2 * margin);
-      line.setPosition(QPointF(margin, y));
-      result.tops.push_back(line.naturalTextRect().top());
-      y += line.height();
-      if (line.leading() < 0) y += qCeil(line.leading());
-    }
-    scratch_.endLayout();
-    result.height = scratch_.boundingRect().bottom();
-    // The document counts the block's lines as the pane's layout would.
-    QTextBlock counted = block;
-    counted.setLineCount(int(result.tops.size()));
-    return result;
-  }
-
-  QTextDocument* document_;
-  QTextLayout scratch_;
-  std::deque<BlockLines> blocks_;
-  int first_ = 0;
-  QFont font_;
-  qreal margin_ = -1;
-};
-
-TrailingBlocks* trailingBlocks(QTextDocument* document) {
-  auto* known = document->findChild<TrailingBlocks*>(QStringLiteral("trailingBlocks"),
-                                                     Qt::FindDirectChildrenOnly);
-  return known ? known : new TrailingBlocks(document);
-}
+// Texts remembered at most; past that they are all measured anew. Runs
+// append about twenty different texts and a banner per archive.
+constexpr qsizetype kKnownTexts = 256;
 
 }  // namespace
 
-void updateLogScrollRange(QPlainTextEdit* pane) {
+std::shared_ptr<const BlockLines> LineMeasure::measure(const QTextBlock& block) {
+  const QString text = block.text();
+  if (const auto known = known_.constFind(text); known != known_.cend()) return *known;
+  const QTextDocument* document = block.document();
+  if (!fontSet_) {
+    scratch_.setFont(document->defaultFont());
+    fontSet_ = true;
+  }
+  scratch_.setText(text);
+  scratch_.setTextOption(document->defaultTextOption());
+  // The margin moves the lines sideways only: the heights don't depend on it.
+  const qreal margin = document->documentMargin();
+  auto result = std::make_shared<BlockLines>();
+  qreal y = 0;
+  scratch_.beginLayout();
+  for (QTextLine line = scratch_.createLine(); line.isValid(); line = scratch_.createLine()) {
+    line.setLeadingIncluded(true);
+    line.setLineWidth(qreal(INT_MAX) - 2 * margin);
+    line.setPosition(QPointF(margin, y));
+    result->tops.push_back(line.naturalTextRect().top());
+    y += line.height();
+    if (line.leading() < 0) y += qCeil(line.leading());
+  }
+  scratch_.endLayout();
+  result->height = scratch_.boundingRect().bottom();
+  if (known_.size() >= kKnownTexts) known_.clear();
+  known_.insert(text, result);
+  return result;
+}
+
+void LineMeasure::forget() {
+  known_.clear();
+  fontSet_ = false;
+}
+
+void TrailingBlocks::forgetFrom(int number) {
+  if (number < first_) number = first_;
+  while (!blocks_.empty() && first_ + int(blocks_.size()) > number) blocks_.pop_back();
+}
+
+void TrailingBlocks::forgetAll() {
+  blocks_.clear();
+  measure_.forget();
+}
+
+std::shared_ptr<const BlockLines> TrailingBlocks::measureAndCount(const QTextBlock& block) {
+  std::shared_ptr<const BlockLines> lines = measure_.measure(block);
+  // The document counts the block's lines as the pane's layout would.
+  QTextBlock counted = block;
+  counted.setLineCount(int(lines->tops.size()));
+  return lines;
+}
+
+void TrailingBlocks::extendToEnd(QTextDocument* document) {
+  const int last = document->lastBlock().blockNumber();
+  if (blocks_.empty() || first_ + int(blocks_.size()) > last + 1) {
+    blocks_.clear();
+    return;
+  }
+  for (QTextBlock block = document->findBlockByNumber(first_ + int(blocks_.size()));
+       block.isValid(); block = block.next()) {
+    blocks_.push_back(measureAndCount(block));
+  }
+}
+
+const BlockLines& TrailingBlocks::lines(const QTextBlock& block, int number) {
+  if (!blocks_.empty() && number >= first_ && number < first_ + int(blocks_.size())) {
+    return *blocks_[number - first_];
+  }
+  if (blocks_.empty() || number != first_ - 1) blocks_.clear();
+  blocks_.push_front(measureAndCount(block));
+  first_ = number;
+  return *blocks_.front();
+}
+
+void TrailingBlocks::keepFrom(int number) {
+  while (!blocks_.empty() && first_ < number) {
+    blocks_.pop_front();
+    ++first_;
+  }
+}
+
+void updateLogScrollRange(QPlainTextEdit* pane, TrailingBlocks& trailing) {
   QTextDocument* document = pane->document();
   QScrollBar* bar = pane->verticalScrollBar();
   if (!pane->isVisible()) {
@@ -128,8 +107,7 @@ void updateLogScrollRange(QPlainTextEdit* pane) {
     bar->setPageStep(lineSpacing != 0 ? pane->viewport()->height() / lineSpacing : 0);
     return;
   }
-  TrailingBlocks* trailing = trailingBlocks(document);
-  trailing->extendToEnd();
+  trailing.extendToEnd(document);
   const qreal margin = document->documentMargin();
   const qreal visible = pane->viewport()->rect().height() - margin - 1;
   // From the last block up, the lines that fit wholly in the viewport.
@@ -140,7 +118,7 @@ void updateLogScrollRange(QPlainTextEdit* pane) {
   for (QTextBlock block = last; block.isValid(); block = block.previous()) {
     const int number = topmost--;
     if (!block.isVisible()) continue;
-    const BlockLines& lines = trailing->lines(block, number);
+    const BlockLines& lines = trailing.lines(block, number);
     y += lines.height + (block == last ? margin : 0);
     const int count = int(lines.tops.size());
     if (y > visible) {
@@ -151,7 +129,7 @@ void updateLogScrollRange(QPlainTextEdit* pane) {
     }
     fromBottom += count;
   }
-  trailing->keepFrom(topmost + 1);
+  trailing.keepFrom(topmost + 1);
   const int maximum = qMax(0, document->lineCount() - fromBottom);
   bar->setRange(0, maximum);
   bar->setPageStep(fromBottom);

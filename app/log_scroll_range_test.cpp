@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
+#include "app/main_window.h"
 #include "testing/window_fixture.h"
 
 namespace {
@@ -117,7 +118,7 @@ TEST(LogScrollRange, EqualsThePanesOwnForAnyFontAndHeight) {
     bool shown;
   } cases[] = {{9, 200, true}, {7, 53, true}, {15, 333, true}, {11, 120, false}};
   for (const Case& c : cases) {
-    QPlainTextEdit pane;
+    LogPane pane;
     pane.setLineWrapMode(QPlainTextEdit::NoWrap);
     pane.setUndoRedoEnabled(false);
     QFont font = pane.font();
@@ -132,12 +133,41 @@ TEST(LogScrollRange, EqualsThePanesOwnForAnyFontAndHeight) {
       end.movePosition(QTextCursor::End);
       end.insertText(QString::fromStdString(pieces()[(i * 5) % pieces().size()]));
       end.endEditBlock();
-      updateLogScrollRange(&pane);
+      pane.updateScrollRange();
       const Range ours = rangeOf(&pane);
       EXPECT_EQ(ours, ownRange(&pane))
           << "size " << c.pointSize << " height " << c.height << " append " << i;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A text is measured once, in the font the document had then, until the
+// measure forgets: then in the document's font of that time.
+TEST(LineMeasure, MeasuresEachTextOnceUntilItForgets) {
+  QTextDocument document;
+  document.setPlainText(QString::fromUtf8("한국어 줄\nplain\n한국어 줄\ntwo\xe2\x80\xa8lines"));
+  LineMeasure measure;
+  const auto first = measure.measure(document.findBlockByNumber(0));
+  EXPECT_EQ(measure.measure(document.findBlockByNumber(2)).get(), first.get());
+  EXPECT_EQ(first->tops.size(), 1u);
+  EXPECT_GT(first->height, 0);
+  const auto two = measure.measure(document.findBlockByNumber(3));
+  ASSERT_EQ(two->tops.size(), 2u);
+  EXPECT_GT(two->tops[1], two->tops[0]);
+  EXPECT_NE(measure.measure(document.findBlockByNumber(1)).get(), first.get());
+
+  QFont font = document.defaultFont();
+  font.setPointSize(font.pointSize() * 2);
+  document.setDefaultFont(font);
+  EXPECT_EQ(measure.measure(document.findBlockByNumber(0)).get(), first.get());
+  measure.forget();
+  const auto bigger = measure.measure(document.findBlockByNumber(0));
+  EXPECT_NE(bigger.get(), first.get());
+  EXPECT_GT(bigger->height, first->height * 1.5);
 }
 
 }  // namespace

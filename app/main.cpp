@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
 #include "app/main_window.h"
 
 namespace {

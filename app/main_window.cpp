@@ -20,6 +20,8 @@
 #include "base/failure.h"
 #include "scan/detection_run.h"
 
+QPointer<QWidget> root;
+QPointer<LogPane> EditText2;
 QPointer<QPushButton> Button1;
 
 namespace {
@@ -117,7 +119,7 @@ void buildMainWindow() {
   // 6. The controls.
   QLabel* lab2 = textLabel("lab2", "日志:", 8, 220, 73, 27);
   auto* sb = place(new LogScrollBar(root), "sb", 562, 251, 18, 200);
-  EditText2 = place(new QPlainTextEdit(root), "EditText2", 9, 251, 553, 200);
+  EditText2 = place(new LogPane(root), "EditText2", 9, 251, 553, 200);
   EditText2->setLineWrapMode(QPlainTextEdit::NoWrap);
   // The program's lines are not edits of the user's: nothing is undone.
   EditText2->setUndoRedoEnabled(false);

@@ -7,6 +7,15 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSize>
+#include <QWidget>
+
+#include "app/log_pane.h"
+
+// The main window, its log pane and its detect button 点击检测. All become
+// null once the window has been closed and destroyed.
+extern QPointer<QWidget> root;
+extern QPointer<LogPane> EditText2;
+extern QPointer<QPushButton> Button1;
 
 // The client area's fixed size.
 inline constexpr int kWindowWidth = 588;
@@ -15,9 +24,6 @@ inline constexpr int kWindowHeight = 543;
 // Top-left corner of the window's frame on a screen of `screen`:
 // ((width - 588) / 2, (height - 543) / 2), truncated toward zero.
 QPoint windowPosition(QSize screen);
-
-// The detect button 点击检测; null once the window has been destroyed.
-extern QPointer<QPushButton> Button1;
 
 // Start-up steps 1 to 6: creates `root` with its title, writes "tb.ico" and
 // sets it as the icon, fixes the size and position, writes "beijing.png" and

@@ -22,7 +22,6 @@
 #include <fstream>
 
 #include "app/carried_images.h"
-#include "app/log_pane.h"
 #include "app/main_window.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"

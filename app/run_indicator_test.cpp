@@ -11,7 +11,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-#include "app/log_pane.h"
 #include "app/main_window.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QMessageBox>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "app/log_pane.h"
 #include "app/main_window.h"
 #include "scan/banner_line.h"
 #include "scan/detection_run.h"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Benchmark of AppendLog with the real window on the offscreen platform:
-//  - the mean time of an append whose line lands in the visible part of the
-//    pane (the first lines of an empty pane, over many rounds);
+//  - the mean time of an append whose line lands wholly in the visible part
+//    of the pane (the first lines of an empty pane, over many rounds), and
+//    of the first lines of an empty pane, some of which go below the view;
 //  - the mean time of an append whose line lands below the view, over
 //    100,000 lines of ordinary length, and the memory they take (growth of
 //    the resident set per line);
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QPlainTextDocumentLayout>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
@@ -23,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "app/main_window.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"
@@ -64,7 +66,31 @@ int visibleLines() {
   return EditText2->viewport()->height() / EditText2->fontMetrics().lineSpacing();
 }
 
+// Appends whose line lands wholly in the visible part of the pane: the first
+// lines of an empty pane, up to the first one that no longer fits (not
+// counted), over many rounds.
 double inViewMean(int rounds) {
+  double total = 0;
+  int count = 0;
+  for (int r = 0; r < rounds; ++r) {
+    EditText2->clear();
+    QCoreApplication::processEvents();
+    for (int i = 0;; ++i) {
+      const auto t = Clock::now();
+      AppendLog(ordinaryLines()[3 + i % 3]);
+      const double us = microsSince(t);
+      if (EditText2->verticalScrollBar()->maximum() > 0) break;
+      total += us;
+      ++count;
+    }
+  }
+  return total / count;
+}
+
+// The first lines of an empty pane, as many as lines of the pane's font fit
+// in it less one. The messages' lines are taller, so the last few go below
+// the view, and the scrollbar changes at each of them.
+double firstLinesMean(int rounds) {
   double total = 0;
   int count = 0;
   const int fit = std::max(1, visibleLines() - 1);
@@ -155,6 +181,7 @@ int main(int argc, char** argv) {
   QCoreApplication::processEvents();
 
   const double inView = inViewMean(300);
+  const double firstLines = firstLinesMean(300);
   const BelowView below = belowView(lines);
   const double run = findingsRunSeconds(lines);
   const double floor = insertOnlyMean(lines);
@@ -163,8 +190,9 @@ int main(int argc, char** argv) {
   std::printf(
       "{\"append_below_view_us\": %.2f, \"append_in_view_us\": %.2f, \"bytes_per_line\": %.0f, "
       "\"lines\": %d, \"findings_run_s\": %.3f, \"findings\": %d, \"peak_rss_mib\": %.1f, "
-      "\"insert_only_us\": %.2f}\n",
-      below.meanUs, inView, below.bytesPerLine, lines, run, lines, usage.ru_maxrss / 1024.0, floor);
+      "\"insert_only_us\": %.2f, \"append_first_lines_us\": %.2f}\n",
+      below.meanUs, inView, below.bytesPerLine, lines, run, lines, usage.ru_maxrss / 1024.0, floor,
+      firstLines);
   delete root.data();
   return 0;
 }

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "app/main_window.h"
 #include "base/mapped_file.h"
 #include "dex/string_table_reader.h"

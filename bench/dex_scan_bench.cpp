@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
 #include "app/main_window.h"
 #include "base/mapped_file.h"
 #include "dex/dex_bytes.h"

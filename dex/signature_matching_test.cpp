@@ -9,7 +9,7 @@
 #include <QString>
 #include <string>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "testing/window_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "base/mapped_file.h"
 #include "dex/signature_tables.h"

@@ -11,7 +11,7 @@
 
 #include <regex>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "base/mapped_file.h"
 #include "testing/dex_writer.h"

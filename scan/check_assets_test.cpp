@@ -11,7 +11,7 @@
 #include <set>
 #include <thread>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "base/unique_fd.h"
 #include "scan/detection_run.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/log_pane.h"
+#include "app/append_log.h"
 #include "app/main_window.h"
 #include "app/run_indicator.h"
 #include "app/stopped_run_box.h"

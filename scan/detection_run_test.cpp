@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "scan/banner_line.h"
 #include "scan/extension_rule.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <regex>
 
-#include "app/log_pane.h"
+#include "app/main_window.h"
 #include "base/failure.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"

@@ -6,7 +6,6 @@
 
 #include <climits>
 
-#include "app/log_pane.h"
 #include "app/main_window.h"
 #include "scan/detection_run.h"
 
