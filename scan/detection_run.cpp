@@ -2,18 +2,14 @@
 // InputPath, CheckZip, Traverse and DeleDex.
 #include "scan/detection_run.h"
 
-#include <unistd.h>
-
 #include <QFile>
 #include <QFileDialog>
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 
 #include "app/log_pane.h"
 #include "app/run_indicator.h"
 #include "base/failure.h"
-#include "base/termination_signals.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/extension_rule.h"
@@ -23,14 +19,11 @@ namespace {
 
 bool runInProgress = false;
 
-// After a failure: one more attempt at each scratch file, then the list is
-// emptied whatever the outcome.
-void removeScratchQuietly(ScratchList& scratch) {
-  while (!scratch.empty()) {
-    const TerminationSignalsHeld held;  // a signal now removes only what is still there
-    ::unlink(scratch.front().c_str());
-    scratch.pop_front();
-  }
+// Best effort: standard error may be a pipe that nobody reads any more (the
+// write then fails; see takeSigpipeFromOwnWrites in main).
+void reportFailure(const char* what) {
+  std::fprintf(stderr, "velquist: detection ended: %s\n", what);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -47,29 +40,28 @@ void InputPath() {
   runDetection(QFile::encodeName(chosen).toStdString());
 }
 
-void runDetection(const std::string& wjpath) {
-  ScratchList scratch;
-  const RemoveScratchOnTermination onSignal(scratch);
+void runDetection(const std::string& chosen) {
   try {
+    const ScanFolder wjpath(chosen);
+    // Declared after the folder, so it goes first: on a failure it removes
+    // the files still on it before the report below.
+    ScratchList scratch(wjpath.fd(), wjpath.path());
     CheckZip(wjpath);
     Traverse(wjpath, scratch);
     DeleDex(scratch);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velquist: detection ended: %s\n", e.what());
-    std::fflush(stderr);
-    removeScratchQuietly(scratch);
+    reportFailure(e.what());
   }
 }
 
-void CheckZip(const std::string& wjpath) {
+void CheckZip(const ScanFolder& wjpath) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".apk") continue;
-    const std::string zipName = std::string(rootOf(name)) + ".zip";
-    renameNoReplace(joinPath(wjpath, name), joinPath(wjpath, zipName));
+    renameNoReplace(wjpath, name, std::string(rootOf(name)) + ".zip");
   }
 }
 
-void Traverse(const std::string& wjpath, ScratchList& scratch) {
+void Traverse(const ScanFolder& wjpath, ScratchList& scratch) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".zip") continue;
     DeleDex(scratch);
@@ -80,10 +72,6 @@ void Traverse(const std::string& wjpath, ScratchList& scratch) {
 
 void DeleDex(ScratchList& scratch) {
   while (!scratch.empty()) {
-    // Removed and taken off the list in one step, as a signal handler sees it.
-    const TerminationSignalsHeld held;
-    const std::string& path = scratch.front();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno("delete scratch dex file", path);
-    scratch.pop_front();
+    if (!scratch.removeFirst()) failErrno("delete scratch dex file", scratch.front().path);
   }
 }

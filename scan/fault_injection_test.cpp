@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QTextDocument>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -17,6 +19,7 @@
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/detection_run.h"
+#include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
@@ -74,15 +77,76 @@ TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
   const std::string gone = scanDir.file("gone");
   fs::create_directory(gone);
   fs::rename(scanDir.file("app.apk"), gone + "/app.apk");
-  CheckZip(gone);
-  fs::remove_all(gone);
-  ScratchList scratch;
-  EXPECT_THROW(Traverse(gone, scratch), Failure);
+  {
+    // Held open while it is removed: its listing fails all the same.
+    const ScanFolder held(gone);
+    CheckZip(held);
+    fs::remove_all(gone);
+    ScratchList scratch(held.fd(), held.path());
+    EXPECT_THROW(Traverse(held, scratch), Failure);
+  }
   // As a whole run: one line on standard error, nothing appended.
   const std::string err = runDetectionOn(gone);
   EXPECT_NE(err.find("list folder: " + gone + ": No such file or directory"), std::string::npos)
       << err;
   EXPECT_EQ(logText(), "");
+}
+
+// The folder is moved while the run is in its first archive, and a symbolic
+// link or another folder takes its old name, holding files of the scratch
+// files' names: the run goes on in the moved folder, removes its scratch
+// files there and never touches what stands at the old name.
+TEST_F(FaultTest, AFolderMovedDuringARunIsFollowedAndItsOldPlaceLeftAlone) {
+  const std::regex scratchShape("[1-9a-f]{6}\\.dex");
+  for (const bool link : {true, false}) {
+    EditText2->clear();
+    const TempDir elsewhere;
+    const std::string moved = elsewhere.file("moved"), decoy = elsewhere.file("decoy");
+    const std::string chosen = scanDir.file(link ? "by-link" : "by-folder");
+    fs::create_directory(chosen);
+    const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
+    writeBytes(chosen + "/a.apk", buildZip({{"classes.dex", dex}}));
+    writeBytes(chosen + "/b.zip", buildZip({{"classes.dex", dex}, {"classes2.dex", dex}}));
+    writeBytes(chosen + "/mine.dex", "mine");
+    std::map<std::string, std::string> decoyFiles;
+    bool movedYet = false;
+    const auto connection =
+        QObject::connect(EditText2->document(), &QTextDocument::contentsChanged, [&] {
+          if (movedYet || EditText2->toPlainText().toStdString().find(kHeader) == std::string::npos)
+            return;
+          movedYet = true;
+          fs::rename(chosen, moved);
+          fs::create_directory(decoy);
+          for (const auto& [name, bytes] : folderContents(moved)) {
+            if (!std::regex_match(name, scratchShape)) continue;
+            writeBytes(decoy + "/" + name, "decoy");
+            writeBytes(decoy + "/a.zip", "decoy archive");
+          }
+          decoyFiles = folderContents(decoy);
+          if (link) {
+            fs::create_directory_symlink(decoy, chosen);
+          } else {
+            fs::rename(decoy, chosen);
+          }
+        });
+    const std::string err = runDetectionOn(chosen);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(movedYet);
+    EXPECT_EQ(err, "") << link;
+    const std::string lines = kNone + kHeader + "dex文件中发现本地弹窗配置\n";
+    const std::string aLines = bannerLine("a") + lines;
+    const std::string bLines = bannerLine("b") + lines + "dex文件中发现本地弹窗配置\n";
+    const std::string log = logText();
+    EXPECT_TRUE(log == aLines + bLines || log == bLines + aLines) << link << "\n" << log;
+    const auto after = folderContents(moved);
+    EXPECT_EQ(after.size(), 3u) << link;
+    EXPECT_EQ(after.count("a.zip"), 1u) << link;
+    EXPECT_EQ(after.count("b.zip"), 1u) << link;
+    EXPECT_EQ(after.at("mine.dex"), "mine") << link;
+    EXPECT_GE(decoyFiles.size(), 2u) << link;
+    EXPECT_EQ(folderContents(link ? decoy : chosen), decoyFiles) << link;
+    fs::remove_all(chosen);
+  }
 }
 
 // Random folders of real and damaged archives beside the user's own files:

@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/scratch_list.h"
 #include "scan/detection_run.h"
 #include "testing/temp_dir.h"
+#include "testing/trapped_call.h"
 #include "testing/zip_writer.h"
 
 namespace {
@@ -161,7 +163,7 @@ void checkCases(const std::string& base, bool caseInsensitive, CheckZipIn checkZ
 
 std::string checkZipHere(const std::string& folder) {
   try {
-    CheckZip(folder);
+    CheckZip(ScanFolder(folder));
     return "";
   } catch (const Failure& e) {
     return e.what();
@@ -217,7 +219,7 @@ std::string inChildLike(bool withoutLinks, const std::function<void()>& body) {
 TEST(RenameWithoutNoReplaceOrLinks, CheckZipRenamesAndNeverReplaces) {
   const TempDir base;
   checkCases(base.path(), false, [](const std::string& folder) {
-    return inChildLike(true, [&] { CheckZip(folder); });
+    return inChildLike(true, [&] { CheckZip(ScanFolder(folder)); });
   });
 }
 
@@ -225,19 +227,66 @@ TEST(RenameWithoutNoReplaceOrLinks, CheckZipRenamesAndNeverReplaces) {
 // removed after the link ends up with its old name only.
 TEST(RenameWithoutNoReplace, AnOldNameThatCantBeRemovedTakesTheNewLinkAway) {
   const TempDir base;
-  const std::string from = base.file("from"), to = base.file("to");
-  fs::create_directory(from);
-  fs::create_directory(to);
-  writeBytes(from + "/a.apk", "a");
-  // An append-only folder: new entries yes, removing them no.
-  if (!run("chattr +a '" + from + "'")) GTEST_SKIP() << "chattr +a is not possible here";
-  const std::string failure =
-      inChildLike(false, [&] { renameNoReplace(from + "/a.apk", to + "/a.zip"); });
-  run("chattr -a '" + from + "'");
-  EXPECT_NE(failure.find("rename: "), std::string::npos) << failure;
+  writeBytes(base.file("a.apk"), "a");
+  const TempDir out;
+  // The first unlinkat (of the old name) fails; the next (the new name's) goes.
+  CallTrap trap;
+  trap.failing = {{__NR_renameat2, EINVAL}};
+  trap.trapped = {__NR_unlinkat};
+  trap.error = EPERM;
+  const int status = inTrappedChild(trap, [&] {
+    try {
+      renameNoReplace(ScanFolder(base.path()), "a.apk", "a.zip");
+    } catch (const Failure& e) {
+      writeBytes(out.file("message"), e.what());
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  const std::string failure = readBytes(out.file("message"));
+  EXPECT_NE(failure.find("rename: " + base.file("a.apk") + " -> " + base.file("a.zip")),
+            std::string::npos)
+      << failure;
   EXPECT_NE(failure.find("Operation not permitted"), std::string::npos) << failure;
-  EXPECT_EQ(folderContents(from), (Contents{{"a.apk", "a"}}));
-  EXPECT_EQ(folderContents(to), Contents{});
+  EXPECT_EQ(folderContents(base.path()), (Contents{{"a.apk", "a"}}));
+}
+
+// A signal that ends the program, sent while a fallback is half done (the
+// trapped call is its second step), waits until the fallback is complete:
+// the entry is then under its new name only, beside no placeholder.
+TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
+  struct Case {
+    const char* what;
+    bool folder;
+    std::vector<FailingCall> failing;
+    long trapped;
+  } cases[] = {
+      {"link, then unlink", false, {{__NR_renameat2, EINVAL}}, __NR_unlinkat},
+      {"placeholder file, then rename",
+       false,
+       {{__NR_renameat2, EINVAL}, {__NR_linkat, EPERM}, {__NR_link, EPERM}},
+       __NR_renameat},
+      {"placeholder folder, then rename", true, {{__NR_renameat2, EINVAL}}, __NR_renameat},
+  };
+  for (const Case& c : cases) {
+    for (int signo : {SIGTERM, SIGUSR1}) {
+      const TempDir base;
+      make(base.path() + "/scan",
+           c.folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
+      CallTrap trap;
+      trap.failing = c.failing;
+      trap.trapped = {c.trapped};
+      trap.signal = signo;
+      const int status = inTrappedChild(trap, [&] {
+        const ScanFolder folder(base.path() + "/scan");
+        const ScratchList scratch(folder.fd(), folder.path());  // a run is on
+        CheckZip(folder);
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo)
+          << c.what << ", signal " << signo << ": status " << status;
+      expectFolder(base.path() + "/scan",
+                   c.folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}}, c.what);
+    }
+  }
 }
 
 }  // namespace

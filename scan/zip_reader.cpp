@@ -100,6 +100,11 @@ ZipArchive::ZipArchive(const std::string& path) : file_(path, kStep) {
   readCentralDirectory();
 }
 
+ZipArchive::ZipArchive(int folderFd, const std::string& name, const std::string& path)
+    : file_(folderFd, name, path, kStep) {
+  readCentralDirectory();
+}
+
 void ZipArchive::readCentralDirectory() {
   const uint8_t* data = file_.data();
 

@@ -30,6 +30,9 @@ class ZipArchive {
   // end record whose count of records differs from what its directory holds
   // (modulo 65,536 for the 16-bit count, exactly for the ZIP64 one).
   explicit ZipArchive(const std::string& path);
+  // The same for the archive `name` of the folder open as `folderFd`, named
+  // `path` in failures.
+  ZipArchive(int folderFd, const std::string& name, const std::string& path);
 
   const std::string& path() const { return file_.path(); }
   // One entry per central-directory record, in central-directory order.
