@@ -105,7 +105,8 @@ constexpr bool kSanitized = false;
 #endif
 
 // Real crashes during a run: the files go, then the crash goes on (in the
-// sanitizer build the sanitizer reports those it handles and exits with 1).
+// sanitizer build the sanitizer reports those it handles and ends the
+// process its own way).
 TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
   struct Crash {
     const char* what;
@@ -146,7 +147,9 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
       c.crash(other.path());
     });
     if (kSanitized && c.sanitizerReports) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+      // The report ends with exit status 1, or with abort() (abort_on_error).
+      EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+                  (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT))
           << c.what << ": " << describe(status);
     } else {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signo)

@@ -2,7 +2,6 @@
 #include "scan/detection_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,27 +187,6 @@ TEST_F(DetectionRunTest, AFailureReportedToAPipeNobodyReadsLeavesNothingAndThePr
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
   EXPECT_FALSE(hasScratchFile(scanDir.path()));
   EXPECT_EQ(folderContents(scanDir.path()).size(), 1u);
-}
-
-TEST_F(DetectionRunTest, AFullDiskEndsTheRunWithoutLeftovers) {
-  std::string big;
-  for (int i = 0; i < 40000; ++i) big += "Lcom/some/Type" + std::to_string(i) + ";";
-  const std::string dex = buildDex({big}).bytes;
-  for (uint16_t method : {8, 12}) {
-    EditText2->clear();
-    writeBytes(scanDir.file("big.zip"), buildZip({{"classes.dex", dex, method}}));
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string err = detect();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_NE(err.find("write scratch dex file"), std::string::npos) << err;
-    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-    EXPECT_EQ(logText(), bannerLine("big"));
-    EXPECT_FALSE(hasScratchFile(scanDir.path()));
-  }
 }
 
 // A file that can't be removed stays at the front of the list and ends the

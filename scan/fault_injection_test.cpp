@@ -8,6 +8,7 @@
 
 #include <QTextDocument>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -50,26 +51,60 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenIsDrawnAgainAndLeftAlone) {
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
 }
 
-TEST_F(FaultTest, AFullFileSystemEndsTheRunWithoutLeftovers) {
-  // A small file system of its own, where the system lets us mount one.
-  if (::mount("velquist-test", scanDir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "can't mount a small tmpfs here: " << std::strerror(errno);
+// A scratch dex file that can't be written whole, because it reaches the
+// file-size limit (deflated or bzip2 entry) or fills the file system: the run
+// ends after the banner with the reason on standard error, and no scratch
+// file stays.
+TEST_F(FaultTest, AScratchFileThatCantBeWrittenEndsTheRunWithoutLeftovers) {
+  struct Case {
+    const char* what;
+    uint16_t method;
+    bool fullFileSystem;  // else the file-size limit
+    const char* reason;
+  } cases[] = {
+      {"file-size limit, deflate", 8, false, "File too large"},
+      {"file-size limit, bzip2", 12, false, "File too large"},
+      {"full file system", 8, true, "No space left on device"},
+  };
+  const std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
+  for (const Case& c : cases) {
+    EditText2->clear();
+    const TempDir folder;
+    struct Unmount {
+      std::string path;
+      ~Unmount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+      }
+    } unmount;
+    if (c.fullFileSystem) {
+      // A small file system of its own, where the system lets us mount one.
+      if (::mount("velquist-test", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", c.what,
+                    std::strerror(errno));
+        continue;
+      }
+      unmount.path = folder.path();
+    }
+    writeBytes(folder.file("app.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes},
+                                                 {"classes2.dex", big, c.method}}));
+    writeBytes(folder.file("mine.dex"), "mine");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (!c.fullFileSystem) {
+      rlimit small = saved;
+      small.rlim_cur = 64 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const std::string err = runDetectionOn(folder.path());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_NE(err.find("write scratch dex file: "), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(logText(), bannerLine("app")) << c.what;
+    const auto after = folderContents(folder.path());
+    EXPECT_EQ(after.size(), 2u) << c.what;
+    EXPECT_EQ(after.count("app.zip"), 1u) << c.what;
+    EXPECT_EQ(after.at("mine.dex"), "mine") << c.what;
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{scanDir.path()};
-  std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
-  writeBytes(scanDir.file("app.apk"),
-             buildZip({{"classes.dex", buildDex({"La;"}).bytes}, {"classes2.dex", big}}));
-  writeBytes(scanDir.file("mine.dex"), "mine");
-  const std::string err = detect();
-  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
-  EXPECT_EQ(logText(), bannerLine("app"));
-  const auto after = folderContents(scanDir.path());
-  EXPECT_EQ(after.size(), 2u);
-  EXPECT_EQ(after.count("app.zip"), 1u);
-  EXPECT_EQ(after.at("mine.dex"), "mine");
 }
 
 TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
