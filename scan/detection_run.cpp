@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// InputPath, CheckZip, Traverse and DeleDex.
+// The detect button's run: the folder dialog, one run over the folder held
+// open from start to end, and where a failure ends it (clean-up, then the
+// report).
 #include "scan/detection_run.h"
 
 #include <QFile>

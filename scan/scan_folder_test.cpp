@@ -2,7 +2,8 @@
 // Renaming on file systems without the no-replace rename or hard links:
 // exFAT through FUSE and FAT (vfat), mounted from image files, where the
 // system lets the tests mount them, and any file system with those calls
-// failing as they fail on exFAT. The real CheckZip runs there.
+// failing as they fail on exFAT. The real CheckZip runs there, also with a
+// signal arriving half way through a fallback.
 #include "scan/scan_folder.h"
 
 #include <gtest/gtest.h>
