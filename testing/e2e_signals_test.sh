@@ -58,7 +58,7 @@ scratch_file() {  # the first scratch dex file in folder $1 (not the user's 1234
 
 # Does this machine write core files? A shell's own SIGQUIT tells. The
 # sanitizer build turns core dumps off itself.
-ulimit -c unlimited
+ulimit -c unlimited 2>/dev/null || true
 probe=$(cd "$tmp" && start_reporting "$tmp/probe" sh -c 'kill -QUIT $$')
 wait_for 10 test -s "$tmp/probe" || fail "the core probe did not end"
 cores=0
