@@ -290,4 +290,27 @@ TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
   }
 }
 
+// The same on the real exFAT, whose own calls fail (no no-replace rename, no
+// hard links): a file and a folder, each renamed onto its placeholder while
+// SIGTERM waits.
+TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
+  const MountedImage mounted("exfat");
+  if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
+  for (const bool folder : {false, true}) {
+    const std::string scan = mounted.path() + (folder ? "/folder" : "/file");
+    make(scan, folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
+    CallTrap trap;
+    trap.trapped = {__NR_renameat};
+    trap.signal = SIGTERM;
+    const int status = inTrappedChild(trap, [&] {
+      const ScanFolder held(scan);
+      const ScratchList scratch(held.fd(), held.path());
+      CheckZip(held);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << folder << ": " << status;
+    expectFolder(scan, folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}},
+                 folder ? "exfat folder" : "exfat file");
+  }
+}
+
 }  // namespace
