@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cfenv>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -52,8 +53,14 @@ class FatalSignalTest : public ::testing::Test {
   // A scratch list with 1aaaaa.dex taken off again (the handler leaves it
   // alone), 2aaaaa.dex and 3aaaaa.dex on it, beside the user's mine.dex.
   void fillList(ScratchList& scratch) {
-    for (int i = 1; i <= 3; ++i) scratch.createNew(std::to_string(i) + "aaaaa.dex");
+    for (int i = 1; i <= 3; ++i) {
+      if (!scratch.createNew(std::to_string(i) + "aaaaa.dex").valid()) ::_exit(98);
+    }
     scratch.dropFirst();
+  }
+  // What an earlier case left.
+  void clearScratch() {
+    for (int i = 1; i <= 3; ++i) ::unlink(folder.file(std::to_string(i) + "aaaaa.dex").c_str());
   }
   void expectListedFilesGone() {
     const auto left = folderContents(folder.path());
@@ -72,7 +79,7 @@ TEST_F(FatalSignalTest, EverySignalThatEndsTheProgramRemovesTheListedFilesFirst)
                          SIGPWR,  SIGPIPE, SIGABRT,   SIGSEGV,  SIGBUS,       SIGILL,
                          SIGFPE,  SIGTRAP, SIGSYS,    SIGRTMIN, SIGRTMIN + 7, SIGRTMAX};
   for (int signo : signals) {
-    writeBytes(folder.file("1aaaaa.dex"), "");
+    clearScratch();
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t pid = ::fork();
@@ -80,7 +87,6 @@ TEST_F(FatalSignalTest, EverySignalThatEndsTheProgramRemovesTheListedFilesFirst)
       ::close(ready[0]);
       takeSigpipeFromOwnWrites();
       ScratchList scratch(folderFd.get(), folder.path());
-      ::unlink(folder.file("1aaaaa.dex").c_str());
       fillList(scratch);
       ::write(ready[1], "r", 1);
       for (;;) ::pause();
@@ -114,17 +120,20 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
     bool sanitizerReports;
     void (*crash)(const std::string& dir);
   } crashes[] = {
-      {"null pointer read", SIGSEGV, true,
+      {"a write to a read-only page", SIGSEGV, true,
        [](const std::string&) {
-         volatile int* volatile nowhere = nullptr;
-         (void)*nowhere;
+         auto* page = static_cast<volatile char*>(
+             ::mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+         if (page == MAP_FAILED) ::_exit(4);
+         page[0] = 1;
        }},
       {"abort", SIGABRT, false, [](const std::string&) { std::abort(); }},
       {"illegal instruction", SIGILL, false, [](const std::string&) { __builtin_trap(); }},
-      {"integer division by zero", SIGFPE, true,
+      {"a division by zero that traps", SIGFPE, true,
        [](const std::string&) {
-         volatile int zero = 0, numerator = 12345;
-         volatile int result = numerator / zero;
+         feenableexcept(FE_DIVBYZERO);
+         volatile double zero = 0, numerator = 1;
+         volatile double result = numerator / zero;
          (void)result;
        }},
       {"a mapping outside the guarded ones that its file no longer backs", SIGBUS, true,
@@ -140,6 +149,7 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
        }},
   };
   for (const Crash& c : crashes) {
+    clearScratch();
     const TempDir other;
     const int status = inChild([&] {
       ScratchList scratch(folderFd.get(), folder.path());
@@ -156,7 +166,6 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
           << c.what << ": " << describe(status);
     }
     expectListedFilesGone();
-    ::unlink(folder.file("1aaaaa.dex").c_str());
   }
 }
 
