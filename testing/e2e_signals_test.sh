@@ -63,7 +63,9 @@ probe=$(cd "$tmp" && start_reporting "$tmp/probe" sh -c 'kill -QUIT $$')
 wait_for 10 test -s "$tmp/probe" || fail "the core probe did not end"
 cores=0
 grep -q "core 1" "$tmp/probe" && cores=1
-grep -qa AddressSanitizer "$velquist" && cores=0
+if grep -qa AddressSanitizer "$velquist" || ldd "$velquist" | grep -q libasan; then
+  cores=0
+fi
 rm -f "$tmp"/core*
 echo "core dumps: $cores"
 
