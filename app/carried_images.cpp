@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Writing the carried images out.
+// Writing the carried images out, each through a temporary file on a
+// scratch list of the working directory.
 #include "app/carried_images.h"
 
 #include <fcntl.h>
@@ -8,9 +9,10 @@
 #include <QFile>
 #include <cerrno>
 #include <string>
-#include <utility>
 
 #include "base/failure.h"
+#include "base/scratch_list.h"
+#include "base/unique_fd.h"
 
 // The images are compiled into the core library, whose resources must be
 // registered by hand.
@@ -27,29 +29,23 @@ QByteArray carriedImage(const char* name) {
 
 void writeCarriedImage(const char* name) {
   const QByteArray bytes = carriedImage(name);
+  const UniqueFd workingDir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!workingDir.valid()) failErrno("write image", name);
   // A temporary file of a name no other entry has, renamed over the old
   // file once it holds every byte: a write that fails leaves the old file.
-  struct Temporary {
-    std::string path;
-    int fd = -1;
-    bool renamed = false;
-    ~Temporary() {
-      if (fd >= 0) ::close(fd);
-      if (!renamed && !path.empty()) ::unlink(path.c_str());
-    }
-  } temporary;
-  for (int attempt = 0; temporary.fd < 0; ++attempt) {
-    std::string path = ".";
-    path.append(name).append(".").append(std::to_string(::getpid()));
-    path.append(".").append(std::to_string(attempt)).append(".tmp");
-    temporary.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (temporary.fd >= 0)
-      temporary.path = path;
-    else if (errno != EEXIST || attempt == 99)
-      failErrno("write image", name);
+  // On a list of its own until then, so that a signal that ends the program
+  // meanwhile, or a failure, removes it too.
+  ScratchList temporary(workingDir.get(), ".");
+  UniqueFd fd;
+  for (int attempt = 0; !fd.valid(); ++attempt) {
+    std::string tmpName = ".";
+    tmpName.append(name).append(".").append(std::to_string(::getpid()));
+    tmpName.append(".").append(std::to_string(attempt)).append(".tmp");
+    fd = temporary.createNew(tmpName);
+    if (!fd.valid() && (errno != EEXIST || attempt == 99)) failErrno("write image", name);
   }
   for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(temporary.fd, bytes.constData() + done, bytes.size() - done);
+    const ssize_t n = ::write(fd.get(), bytes.constData() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) failErrno("write image", name);
     if (n == 0) fail("write image", name, "nothing written");
@@ -57,9 +53,7 @@ void writeCarriedImage(const char* name) {
   }
   // On disk before it takes the old file's place, so that a crash can't
   // leave an empty file where a whole one was.
-  if (::fsync(temporary.fd) != 0) failErrno("write image", name);
-  const int closed = ::close(std::exchange(temporary.fd, -1));
-  if (closed != 0) failErrno("write image", name);
-  if (::rename(temporary.path.c_str(), name) != 0) failErrno("write image", name);
-  temporary.renamed = true;
+  if (::fsync(fd.get()) != 0) failErrno("write image", name);
+  if (::close(fd.release()) != 0) failErrno("write image", name);
+  if (!temporary.renameFirstTo(name)) failErrno("write image", name);
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "base/fatal_signals.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
   // A scratch file that hits the file-size limit fails its write instead of
   // killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A report to a pipe that nobody reads fails instead of ending the program.
+  takeSigpipeFromOwnWrites();
   report = noDisplayReport();
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
   std::signal(SIGALRM, [](int) { noDisplay(); });

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -132,34 +133,47 @@ void expectFailedImageWrite(const std::string& dir, const Outcome& outcome, cons
   }
 }
 
-TEST(StartupTest, AnImageThatHitsTheFileSizeLimitLeavesTheOldOne) {
-  // 2 KiB stops the icon (4,286 bytes), 10 KiB the banner after the icon.
-  const std::pair<const char*, const char*> cases[] = {{"2", "tb.ico"}, {"10", "beijing.png"}};
-  for (const auto& [kib, failing] : cases) {
+// An image that can't be written whole: the file-size limit stops the icon
+// (4,286 bytes, at 2 KiB) or, at 10 KiB, the banner after the icon; or the
+// file system is full before the icon.
+TEST(StartupTest, AnImageThatCantBeWrittenLeavesTheOldOne) {
+  struct Case {
+    const char* what;
+    const char* before;  // shell command run first
+    bool fullFileSystem;
+    const char* failing;
+    const char* reason;
+  } cases[] = {
+      {"file-size limit 2 KiB", "ulimit -f 2", false, "tb.ico", "File too large"},
+      {"file-size limit 10 KiB", "ulimit -f 10", false, "beijing.png", "File too large"},
+      {"full file system", "true", true, "tb.ico", "No space left on device"},
+  };
+  for (const Case& c : cases) {
     const TempDir work;
+    struct Unmount {
+      std::string path;
+      ~Unmount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+      }
+    } unmount;
+    if (c.fullFileSystem) {
+      if (::mount("velquist-test", work.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+        std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", c.what,
+                    std::strerror(errno));
+        continue;
+      }
+      unmount.path = work.path();
+    }
     writeBytes(work.file("tb.ico"), "old icon");
     writeBytes(work.file("beijing.png"), "old banner");
-    const Outcome outcome =
-        runProgram(work.path(), "QT_QPA_PLATFORM=offscreen", std::string("ulimit -f ") + kib);
-    expectFailedImageWrite(work.path(), outcome, failing, "File too large");
+    if (c.fullFileSystem) {
+      // Fill the file system, leaving less than the icon needs.
+      std::system(("dd if=/dev/zero of='" + work.file("filler") + "' bs=1k 2>/dev/null").c_str());
+    }
+    const Outcome outcome = runProgram(work.path(), "QT_QPA_PLATFORM=offscreen", c.before);
+    SCOPED_TRACE(c.what);
+    expectFailedImageWrite(work.path(), outcome, c.failing, c.reason);
   }
-}
-
-TEST(StartupTest, AFullDiskLeavesTheOldImages) {
-  const TempDir work;
-  if (::mount("velquist-test", work.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "can't mount a small tmpfs here: " << std::strerror(errno);
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{work.path()};
-  writeBytes(work.file("tb.ico"), "old icon");
-  writeBytes(work.file("beijing.png"), "old banner");
-  // Fill the file system, leaving less than the icon needs.
-  std::system(("dd if=/dev/zero of='" + work.file("filler") + "' bs=1k 2>/dev/null").c_str());
-  const Outcome outcome = runProgram(work.path(), "QT_QPA_PLATFORM=offscreen");
-  expectFailedImageWrite(work.path(), outcome, "tb.ico", "No space left on device");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Failures of a detection run. Every step that can fail throws a Failure
-// whose message names the step, the file and the system's reason; the detect
-// button's handler catches it, ends the run and writes the message to
-// standard error.
+// Failures of a detection run and of start-up. Every step that can fail
+// throws a Failure whose message names the step, the file and the system's
+// reason. During a run the detect button's handler catches it, ends the run
+// and writes the message to standard error; at start-up (writing the carried
+// images) main() catches it, reports it and exits with status 1.
 #pragma once
 
 #include <stdexcept>

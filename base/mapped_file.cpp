@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Mapping a file for reading.
+// Opening and mapping a file for reading, by path or relative to a folder's
+// descriptor.
 #include "base/mapped_file.h"
 
 #include <fcntl.h>
@@ -9,9 +10,14 @@
 #include "base/failure.h"
 #include "base/vanished_pages.h"
 
-MappedFile::MappedFile(const std::string& path, const char* step) : path_(path), step_(step) {
+MappedFile::MappedFile(const std::string& path, const char* step)
+    : MappedFile(AT_FDCWD, path, path, step) {}
+
+MappedFile::MappedFile(int folderFd, const std::string& name, const std::string& path,
+                       const char* step, int openFlags)
+    : path_(path), step_(step) {
   // Non-blocking, so that a FIFO in a file's place can't hang the open.
-  fd_ = UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  fd_ = UniqueFd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | openFlags));
   if (!fd_.valid()) failErrno(step, path);
   struct stat st {};
   if (::fstat(fd_.get(), &st) != 0) failErrno(step, path);

@@ -22,6 +22,11 @@ class MappedFile {
   // be opened, isn't a regular file or can't be mapped. An empty file gives
   // an empty view.
   MappedFile(const std::string& path, const char* step);
+  // The same for the file `name` of the folder open as `folderFd`, named
+  // `path` in failures; `openFlags` are added to the open's (O_NOFOLLOW for
+  // a file that must not be a symbolic link).
+  MappedFile(int folderFd, const std::string& name, const std::string& path, const char* step,
+             int openFlags = 0);
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
   ~MappedFile();

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The scratch list of a detection run: the paths of the scratch dex files
-// written for the archive under inspection, in the order they were created.
-// Besides the paths it keeps a plain array of their C strings, which a signal
-// handler may read (base/termination_signals.h); every change is made with
-// the termination signals held, so such a handler sees the list either
-// before or after a change, never in between.
+// A scratch list: the files that the program writes for a while into one
+// folder and removes again (a detection run's scratch dex files, start-up's
+// temporary images), in the order they were created, named relative to the
+// folder's descriptor. Each operation pairs the file call with the change of
+// the list, with the outside fatal signals held, so that a signal handler
+// (base/fatal_signals.h), which removes the files of every live list, finds
+// on the list exactly the files that exist.
 #pragma once
 
 #include <cstddef>
@@ -12,34 +13,58 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_signals.h"
+#include "base/unique_fd.h"
+
+struct ScratchFile {
+  std::string name;  // in the folder
+  std::string path;  // the folder as the user named it joined with the name, for messages
+};
+
 class ScratchList {
  public:
-  using const_iterator = std::deque<std::string>::const_iterator;
+  using const_iterator = std::deque<ScratchFile>::const_iterator;
 
-  ScratchList() = default;
+  // Files of the folder open as `folderFd`, which outlives the list;
+  // `folderPath` names that folder in messages.
+  ScratchList(int folderFd, std::string folderPath);
+  // Removes the files still on the list, one attempt each (a run that
+  // failed leaves them there).
+  ~ScratchList();
   ScratchList(const ScratchList&) = delete;
   ScratchList& operator=(const ScratchList&) = delete;
 
-  // Puts `path` at the end of the list.
-  void push_back(std::string path);
-  // Takes the first path off the list; constant time.
-  void pop_front();
-  void clear();
+  // Creates the new file `name` in the folder for reading and writing and
+  // puts it at the end of the list. Where an entry of that name exists (a
+  // symbolic link included, which is never followed) or the file can't be
+  // made, returns no descriptor, with errno saying why, and the list stays.
+  UniqueFd createNew(const std::string& name);
+  // Removes the first file and takes it off the list; a file that is gone
+  // already counts as removed. False, with errno saying why, when it can't
+  // be removed: it then stays first on the list.
+  bool removeFirst();
+  // Renames the first file to `name` in the folder, replacing what is there,
+  // and takes it off the list. False, with errno saying why, when it can't
+  // be renamed: it then stays first on the list.
+  bool renameFirstTo(const std::string& name);
+  // Takes the first file off the list, whatever became of it.
+  void dropFirst();
 
-  bool empty() const { return paths_.empty(); }
-  std::size_t size() const { return paths_.size(); }
-  const std::string& front() const { return paths_.front(); }
-  const std::string& back() const { return paths_.back(); }
-  const std::string& operator[](std::size_t i) const { return paths_[i]; }
-  const_iterator begin() const { return paths_.begin(); }
-  const_iterator end() const { return paths_.end(); }
-
-  // For a signal handler: the C strings of the paths, in list order, from
-  // signalView()[0] to signalView()[size() - 1]. Valid until the next change.
-  const char* const* signalView() const { return cPaths_.data() + head_; }
+  int folder() const { return view_.folderFd; }
+  bool empty() const { return files_.empty(); }
+  std::size_t size() const { return files_.size(); }
+  const ScratchFile& front() const { return files_.front(); }
+  const ScratchFile& operator[](std::size_t i) const { return files_[i]; }
+  const_iterator begin() const { return files_.begin(); }
+  const_iterator end() const { return files_.end(); }
 
  private:
-  std::deque<std::string> paths_;  // elements never move when others come or go
-  std::vector<const char*> cPaths_;
-  std::size_t head_ = 0;  // paths taken off the front that cPaths_ still holds
+  void publish();
+
+  std::string folderPath_;
+  std::deque<ScratchFile> files_;   // elements never move when others come or go
+  std::vector<const char*> names_;  // their names' C strings, for the handlers
+  std::size_t head_ = 0;            // files taken off the front that names_ still holds
+  ScratchView view_;
+  ScratchRegistration registration_{view_};
 };

@@ -25,11 +25,12 @@ constexpr int kSlots = 16;
 Slot slots[kSlots];
 struct sigaction previous {};
 bool installed = false;
+uintptr_t pageSize = 0;  // read when the handler is installed: sysconf is not for handlers
 
 // Replaces the pages from the faulting one to the end of its mapping by
 // anonymous zero pages: a file cut short loses its whole tail at once.
 bool zeroFillFrom(const Slot& slot, uintptr_t address) {
-  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t page = pageSize;
   const uintptr_t from = address & ~(page - 1);
   const uintptr_t end = (slot.begin + slot.length + page - 1) & ~(page - 1);
   void* const placed = ::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
@@ -37,17 +38,24 @@ bool zeroFillFrom(const Slot& slot, uintptr_t address) {
   return placed != MAP_FAILED;
 }
 
-void onSigbus(int signal, siginfo_t* info, void* context) {
+}  // namespace
+
+bool takeVanishedPage(const siginfo_t* info) {
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
   for (Slot& slot : slots) {
     if (!slot.inUse.load(std::memory_order_acquire)) continue;
     if (address < slot.begin || address - slot.begin >= slot.length) continue;
-    if (zeroFillFrom(slot, address)) {
-      slot.vanished.store(true, std::memory_order_release);
-      return;  // the read is retried and sees zeros
-    }
-    break;
+    if (!zeroFillFrom(slot, address)) return false;
+    slot.vanished.store(true, std::memory_order_release);
+    return true;
   }
+  return false;
+}
+
+namespace {
+
+void onSigbus(int signal, siginfo_t* info, void* context) {
+  if (takeVanishedPage(info)) return;  // the read is retried and sees zeros
   // Not one of ours: what would have happened without this handler.
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal, info, context);
@@ -60,8 +68,11 @@ void onSigbus(int signal, siginfo_t* info, void* context) {
   ::signal(signal, SIG_DFL);  // the retried read faults again and ends the program
 }
 
-void install() {
+}  // namespace
+
+void guardVanishedPages() {
   if (installed) return;
+  pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
   struct sigaction action {};
   action.sa_sigaction = onSigbus;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -69,10 +80,8 @@ void install() {
   if (::sigaction(SIGBUS, &action, &previous) == 0) installed = true;
 }
 
-}  // namespace
-
 int guardMapping(void* begin, size_t length) {
-  install();
+  guardVanishedPages();
   for (int i = 0; i < kSlots; ++i) {
     Slot& slot = slots[i];
     if (slot.inUse.load(std::memory_order_relaxed)) continue;

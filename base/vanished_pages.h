@@ -7,7 +7,19 @@
 // program as it always would.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
+
+// Installs the SIGBUS handler (once; guardMapping() does it on first use).
+// It reads the page size here, so that the handler calls only
+// async-signal-safe functions.
+void guardVanishedPages();
+
+// For another SIGBUS handler that wraps this one: when the fault of `info`
+// lies in a guarded mapping, zero-fills it as this handler would and returns
+// true. Async-signal-safe.
+bool takeVanishedPage(const siginfo_t* info);
 
 // Registers [begin, begin + length) and returns its slot, or -1 when every
 // slot is taken (the mapping is then unguarded). Installs the handler on

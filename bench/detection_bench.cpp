@@ -95,7 +95,7 @@ std::string jsonString(const std::string& s) {
 }
 
 // Traverse's steps one by one, timed.
-void stagedSteps(const std::string& wjpath, ScratchList& scratch, Staged& s) {
+void stagedSteps(const ScanFolder& wjpath, ScratchList& scratch, Staged& s) {
   CheckZip(wjpath);
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".zip") continue;
@@ -104,17 +104,17 @@ void stagedSteps(const std::string& wjpath, ScratchList& scratch, Staged& s) {
     AppendLog(bannerLine(rootOf(name)));
     s.appends += since(t);
     t = Clock::now();
-    const ZipArchive archive(joinPath(wjpath, name));
+    const ZipArchive archive(wjpath.fd(), name, wjpath.pathOf(name));
     const std::string verdict = assetVerdict(archive.entries());
-    extractDex(archive, wjpath, scratch);
+    extractDex(archive, wjpath.path(), scratch);
     s.unpack += since(t);
     t = Clock::now();
     AppendLog(verdict + "\n");
     AppendLog("接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n");
     s.appends += since(t);
-    for (const std::string& path : scratch) {
+    for (const ScratchFile& dex : scratch) {
       t = Clock::now();
-      const MappedFile file(path, "bench");
+      const MappedFile file(scratch.folder(), dex.name, dex.path, "bench");
       getStrings(file, getStringsCount(file));
       s.scan += since(t);
       s.dexBytes += file.size();
@@ -128,12 +128,12 @@ void stagedSteps(const std::string& wjpath, ScratchList& scratch, Staged& s) {
 // recorded, scratch files removed.
 Staged stagedRun(const std::string& wjpath) {
   Staged s;
-  ScratchList scratch;
   try {
-    stagedSteps(wjpath, scratch, s);
+    const ScanFolder folder(wjpath);
+    ScratchList scratch(folder.fd(), folder.path());  // removes what is left on a failure
+    stagedSteps(folder, scratch, s);
   } catch (const std::exception& e) {
     s.failure = e.what();
-    for (const std::string& path : scratch) ::unlink(path.c_str());
   }
   return s;
 }

@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "base/failure.h"
 #include "base/mapped_file.h"
+#include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
@@ -29,10 +30,12 @@ class DexReaderTest : public WindowTest {
   // CheckDex over files with the given bytes: what it appended, then
   // "FAILED: " and the failure's message if it failed.
   std::string scan(const std::vector<std::string>& files) {
-    ScratchList list;
+    const ScanFolder folder(scanDir.path());
+    ScratchList list(folder.fd(), folder.path());
     for (size_t i = 0; i < files.size(); ++i) {
-      list.push_back(scanDir.file("f" + std::to_string(i) + ".dex"));
-      writeBytes(list.back(), files[i]);
+      const std::string name = "f" + std::to_string(i) + ".dex";
+      EXPECT_TRUE(list.createNew(name).valid()) << name;
+      writeBytes(scanDir.file(name), files[i]);
     }
     const size_t before = logText().size();
     std::string outcome;

@@ -2,12 +2,12 @@
 // CheckAssets, extractDex and reNameDex.
 #include "scan/check_assets.h"
 
+#include <cerrno>
 #include <string_view>
 #include <unordered_map>
 
 #include "app/append_log.h"
 #include "base/failure.h"
-#include "base/termination_signals.h"
 #include "dex/string_table_reader.h"
 #include "scan/asset_markers.h"
 #include "scan/extension_rule.h"
@@ -41,16 +41,18 @@ std::string reNameDex(const std::string& wjpath) {
 
 namespace {
 
-// Creates a new scratch dex file in `wjpath` and sets `path` to it. A drawn
+// Creates a new scratch dex file on `scratch` and sets `path` to it. A drawn
 // name that is taken is left alone and another one drawn, up to
 // kScratchDraws names, so that the run's own earlier scratch files (or the
 // user's files) end it only when the folder is all but full of such names.
-UniqueFd createScratchFile(const std::string& wjpath, std::string& path) {
+UniqueFd createScratchFile(const std::string& wjpath, ScratchList& scratch, std::string& path) {
   static constexpr int kScratchDraws = 100;
   for (int draw = 0; draw < kScratchDraws; ++draw) {
     path = reNameDex(wjpath);
-    UniqueFd file = createNewFile(path);
+    // reNameDex gives the path; the list takes the name in the folder.
+    UniqueFd file = scratch.createNew(path.substr(path.rfind('/') + 1));
     if (file.valid()) return file;
+    if (errno != EEXIST) failErrno("create scratch dex file", path);
   }
   fail("create scratch dex file", path,
        "File exists (" + std::to_string(kScratchDraws) + " names drawn, all taken)");
@@ -67,22 +69,15 @@ void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchLis
   for (const ZipEntry& entry : entries) {
     if (!isDexEntryName(entry.name)) continue;
     std::string path;
-    UniqueFd file;
-    {
-      // A termination signal can't fall between the creation and the entry
-      // on the list, where it would leave the file behind.
-      const TerminationSignalsHeld held;
-      file = createScratchFile(wjpath, path);
-      scratch.push_back(path);
-    }
+    const UniqueFd file = createScratchFile(wjpath, scratch, path);
     archive.unpack(*lastOfName.at(entry.name), file.get(), path);
   }
 }
 
-void CheckAssets(const std::string& newname, const std::string& wjpath, ScratchList& scratch) {
-  const ZipArchive archive(joinPath(wjpath, newname));
+void CheckAssets(const std::string& newname, const ScanFolder& wjpath, ScratchList& scratch) {
+  const ZipArchive archive(wjpath.fd(), newname, wjpath.pathOf(newname));
   const std::string verdict = assetVerdict(archive.entries());
-  extractDex(archive, wjpath, scratch);
+  extractDex(archive, wjpath.path(), scratch);
   AppendLog(verdict + "\n");
   CheckDex(scratch);
 }

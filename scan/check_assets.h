@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "base/scratch_list.h"
+#include "scan/scan_folder.h"
 #include "scan/zip_reader.h"
 
 // Opens the archive `newname` of the folder `wjpath`, decides its verdict,
 // writes its dex entries (extractDex), appends the verdict line and scans the
 // scratch dex files (CheckDex). The archive is closed on every path.
-void CheckAssets(const std::string& newname, const std::string& wjpath, ScratchList& scratch);
+void CheckAssets(const std::string& newname, const ScanFolder& wjpath, ScratchList& scratch);
 
 // The verdict message: the first asset marker whose entry name is one of
 // `entries`' names, else the message that nothing was found.
@@ -25,8 +26,8 @@ const char* assetVerdict(const std::vector<ZipEntry>& entries);
 bool isDexEntryName(const std::string& name);
 
 // Writes every dex entry of `archive`, record by record, as a new scratch dex
-// file of `wjpath`, each put on `scratch` right after it was created and
-// before its bytes are written. A scratch name already taken is never
+// file of the folder of `scratch` (whose path is `wjpath`), each created and
+// put on `scratch` in one step before its bytes are written. A scratch name already taken is never
 // touched: another is drawn, up to 100 draws, before the creation fails. A
 // name that stands in several records gives each of them the bytes of its
 // last record.

@@ -69,20 +69,6 @@ TEST(ReNameDex, SixCharactersOfFifteenThenDex) {
   EXPECT_EQ(seen.size(), 15u);  // every character comes up, '0' never
 }
 
-TEST(CreateNewFile, NeverReplacesOrFollowsALink) {
-  TempDir dir;
-  writeBytes(dir.file("taken.dex"), "user's");
-  EXPECT_FALSE(createNewFile(dir.file("taken.dex")).valid());
-  EXPECT_EQ(readBytes(dir.file("taken.dex")), "user's");
-  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link.dex").c_str()), 0);
-  EXPECT_FALSE(createNewFile(dir.file("link.dex")).valid());
-  EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
-  // Other failures than a taken name throw.
-  EXPECT_THROW(createNewFile(dir.file("no-such-folder/a.dex")), Failure);
-  EXPECT_TRUE(createNewFile(dir.file("free.dex")).valid());
-  EXPECT_EQ(readBytes(dir.file("free.dex")), "");
-}
-
 // A scratch name that is taken is drawn again, up to 100 draws in all; the
 // files that hold the taken names are never touched nor put on the list.
 TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
@@ -99,11 +85,12 @@ TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
     for (size_t i = 0; i < takenCount; ++i) writeBytes(drawn[i], "user's " + std::to_string(i));
     const auto before = folderContents(dir.path());
     scratchNameSource().seed(42);
-    ScratchList scratch;
+    const ScanFolder folder(dir.path());
+    ScratchList scratch(folder.fd(), folder.path());
     if (takenCount < 100) {
       extractDex(archive, dir.path(), scratch);
       ASSERT_EQ(scratch.size(), 1u) << takenCount;
-      EXPECT_EQ(scratch[0], drawn[takenCount]) << takenCount;
+      EXPECT_EQ(scratch[0].path, drawn[takenCount]) << takenCount;
       EXPECT_EQ(readBytes(drawn[takenCount]), dex);
     } else {
       try {
@@ -137,10 +124,13 @@ TEST(ExtractDex, FiveThousandDexEntriesGetFiveThousandScratchFiles) {
   for (int i = 0; i < 5000; ++i) drawn.insert(reNameDex(dir.path()));
   ASSERT_LT(drawn.size(), 5000u);  // this seed does draw a name twice
   scratchNameSource().seed(5000);
-  ScratchList scratch;
+  const ScanFolder folder(dir.path());
+  ScratchList scratch(folder.fd(), folder.path());
   extractDex(archive, dir.path(), scratch);
   EXPECT_EQ(scratch.size(), 5000u);
-  EXPECT_EQ(std::set<std::string>(scratch.begin(), scratch.end()).size(), 5000u);
+  std::set<std::string> names;
+  for (const ScratchFile& file : scratch) names.insert(file.name);
+  EXPECT_EQ(names.size(), 5000u);
   EXPECT_EQ(folderContents(dir.path()).size(), 5001u);
 }
 
@@ -155,7 +145,7 @@ class CheckAssetsTest : public WindowTest {
     const size_t before = logText().size();
     std::string outcome;
     try {
-      CheckAssets(name, scanDir.path(), scratch);
+      CheckAssets(name, folder, scratch);
     } catch (const Failure& f) {
       outcome = std::string("FAILED: ") + f.what();
     }
@@ -163,10 +153,11 @@ class CheckAssetsTest : public WindowTest {
   }
   std::vector<std::string> scratchContents() {
     std::vector<std::string> out;
-    for (const std::string& path : scratch) out.push_back(readBytes(path));
+    for (const ScratchFile& file : scratch) out.push_back(readBytes(file.path));
     return out;
   }
-  ScratchList scratch;
+  const ScanFolder folder{scanDir.path()};
+  ScratchList scratch{folder.fd(), folder.path()};
 };
 
 TEST_F(CheckAssetsTest, VerdictLineThenHeaderWhenThereIsNoDex) {
@@ -187,9 +178,10 @@ TEST_F(CheckAssetsTest, EveryDexEntryBecomesAScratchFile) {
   ASSERT_EQ(scratch.size(), 3u);
   EXPECT_EQ(scratchContents(), (std::vector<std::string>{one, two, three}));
   const std::regex shape(".*/[1-9a-f]{6}\\.dex");
-  for (const std::string& path : scratch) {
-    EXPECT_TRUE(std::regex_match(path, shape)) << path;
-    EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(scanDir.path()));
+  for (const ScratchFile& file : scratch) {
+    EXPECT_TRUE(std::regex_match(file.path, shape)) << file.path;
+    EXPECT_EQ(std::filesystem::path(file.path).parent_path(),
+              std::filesystem::path(scanDir.path()));
   }
   DeleDex(scratch);
   EXPECT_TRUE(scratch.empty());

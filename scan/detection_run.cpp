@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
-// InputPath, CheckZip, Traverse and DeleDex.
+// The detect button's run: the folder dialog, one run over the folder held
+// open from start to end, and where a failure ends it (clean-up, then the
+// report, then the box that tells the user).
 #include "scan/detection_run.h"
-
-#include <unistd.h>
 
 #include <QFile>
 #include <QFileDialog>
-#include <cerrno>
 #include <cstdio>
 #include <exception>
 
@@ -15,7 +14,6 @@
 #include "app/run_indicator.h"
 #include "app/stopped_run_box.h"
 #include "base/failure.h"
-#include "base/termination_signals.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/extension_rule.h"
@@ -28,14 +26,11 @@ bool runInProgress = false;
 // Where the current run is, for the stopped-run box.
 RunStage stage;
 
-// After a failure: one more attempt at each scratch file, then the list is
-// emptied whatever the outcome.
-void removeScratchQuietly(ScratchList& scratch) {
-  while (!scratch.empty()) {
-    const TerminationSignalsHeld held;  // a signal now removes only what is still there
-    ::unlink(scratch.front().c_str());
-    scratch.pop_front();
-  }
+// Best effort: standard error may be a pipe that nobody reads any more (the
+// write then fails; see takeSigpipeFromOwnWrites in main).
+void reportFailure(const char* what) {
+  std::fprintf(stderr, "velquist: detection ended: %s\n", what);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -52,33 +47,33 @@ void InputPath() {
   runDetection(QFile::encodeName(chosen).toStdString());
 }
 
-void runDetection(const std::string& wjpath) {
-  ScratchList scratch;
-  const RemoveScratchOnTermination onSignal(scratch);
+void runDetection(const std::string& chosen) {
   stage = {};
   try {
+    const ScanFolder wjpath(chosen);
+    // Declared after the folder, so it goes first: on a failure it removes
+    // the files still on it before the report below.
+    ScratchList scratch(wjpath.fd(), wjpath.path());
     CheckZip(wjpath);
     stage = {};
     Traverse(wjpath, scratch);
     DeleDex(scratch);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velquist: detection ended: %s\n", e.what());
-    std::fflush(stderr);
-    removeScratchQuietly(scratch);
+    reportFailure(e.what());
     showStoppedRunBox(stage, e.what());
   }
 }
 
-void CheckZip(const std::string& wjpath) {
+void CheckZip(const ScanFolder& wjpath) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".apk") continue;
     const std::string zipName = std::string(rootOf(name)) + ".zip";
     stage = {RunStage::Rename, name, zipName};
-    renameNoReplace(joinPath(wjpath, name), joinPath(wjpath, zipName));
+    renameNoReplace(wjpath, name, zipName);
   }
 }
 
-void Traverse(const std::string& wjpath, ScratchList& scratch) {
+void Traverse(const ScanFolder& wjpath, ScratchList& scratch) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".zip") continue;
     stage = {RunStage::Archive, name, {}};
@@ -90,10 +85,6 @@ void Traverse(const std::string& wjpath, ScratchList& scratch) {
 
 void DeleDex(ScratchList& scratch) {
   while (!scratch.empty()) {
-    // Removed and taken off the list in one step, as a signal handler sees it.
-    const TerminationSignalsHeld held;
-    const std::string& path = scratch.front();
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) failErrno("delete scratch dex file", path);
-    scratch.pop_front();
+    if (!scratch.removeFirst()) failErrno("delete scratch dex file", scratch.front().path);
   }
 }

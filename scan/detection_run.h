@@ -6,25 +6,28 @@
 #include <string>
 
 #include "base/scratch_list.h"
+#include "scan/scan_folder.h"
 
 // Handler of the detect button: asks for a folder and runs a detection on
 // it. A press while a run is in progress (it arrives inside one of the run's
 // appends) is ignored.
 void InputPath();
 
-// The run on a chosen folder: CheckZip, Traverse, DeleDex. A failure ends the
-// run where it happens: the run's scratch dex files are deleted, it is
-// reported on standard error in one line, and, while the window is open, the
-// stopped-run box says where the run stopped and why; nothing is appended.
-void runDetection(const std::string& wjpath);
+// The run on a chosen folder: opens it (once, for the whole run), CheckZip,
+// Traverse, DeleDex. A failure ends the run where it happens: the run's
+// scratch dex files are deleted, then it is reported on standard error in
+// one line, as far as standard error can be written, and, while the window
+// is open, the stopped-run box says where the run stopped and why; nothing
+// is appended about it.
+void runDetection(const std::string& chosen);
 
 // Renames every entry of the folder whose extension is ".apk" to its root
 // followed by ".zip", never replacing an existing entry.
-void CheckZip(const std::string& wjpath);
+void CheckZip(const ScanFolder& wjpath);
 
 // For every ".zip" entry of the folder, in listing order: DeleDex, the banner
 // line, CheckAssets.
-void Traverse(const std::string& wjpath, ScratchList& scratch);
+void Traverse(const ScanFolder& wjpath, ScratchList& scratch);
 
 // Removes the files on the scratch list and empties it; nothing else is ever
 // removed. A file that can't be removed stays on the list and ends the run.

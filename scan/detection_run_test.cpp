@@ -2,7 +2,7 @@
 #include "scan/detection_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,11 +10,13 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 
 #include "app/main_window.h"
 #include "base/failure.h"
+#include "base/fatal_signals.h"
 #include "scan/banner_line.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
@@ -48,7 +50,7 @@ TEST_F(DetectionRunTest, CheckZipRenamesByTheExtensionRule) {
     writeBytes(scanDir.file(name), name);
   }
   std::filesystem::create_directory(scanDir.file("x.apk"));
-  CheckZip(scanDir.path());
+  CheckZip(ScanFolder(scanDir.path()));
   std::map<std::string, std::string> expected = {
       {"shop.zip", "shop.apk"},   {"a.b.zip", "a.b.apk"}, {"Game.APK", "Game.APK"},
       {".apk", ".apk"},           {"..apk", "..apk"},     {"keep.zip", "keep.zip"},
@@ -76,7 +78,7 @@ TEST_F(DetectionRunTest, BannersFollowTheListingOrder) {
   }
   EXPECT_EQ(detect(), "");
   std::string expected;
-  for (const std::string& name : listFolder(scanDir.path())) {
+  for (const std::string& name : listFolder(ScanFolder(scanDir.path()))) {
     if (extensionOf(name) == ".zip") expected += bannerLine(rootOf(name)) + kNone + kHeader;
   }
   EXPECT_EQ(lines(expected), 4 * 4);
@@ -161,66 +163,92 @@ TEST_F(DetectionRunTest, AFailureEndsTheRunAndRemovesItsScratchFiles) {
   }
 }
 
-TEST_F(DetectionRunTest, AFullDiskEndsTheRunWithoutLeftovers) {
-  std::string big;
-  for (int i = 0; i < 40000; ++i) big += "Lcom/some/Type" + std::to_string(i) + ";";
-  const std::string dex = buildDex({big}).bytes;
-  for (uint16_t method : {8, 12}) {
-    EditText2->clear();
-    writeBytes(scanDir.file("big.zip"), buildZip({{"classes.dex", dex, method}}));
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    ::setrlimit(RLIMIT_FSIZE, &small);
-    const std::string err = detect();
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    EXPECT_NE(err.find("write scratch dex file"), std::string::npos) << err;
-    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-    EXPECT_EQ(logText(), bannerLine("big"));
-    EXPECT_FALSE(hasScratchFile(scanDir.path()));
+// A run that fails while standard error is a pipe whose reader has gone
+// (a pager that was quit): its scratch files go first, the report fails, and
+// the program goes on.
+TEST_F(DetectionRunTest, AFailureReportedToAPipeNobodyReadsLeavesNothingAndTheProgramLives) {
+  const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
+  ZipFixtureEntry bad{"classes2.dex", dex};
+  bad.crc32 = 7;
+  writeBytes(scanDir.file("x.zip"), buildZip({{"classes.dex", dex}, bad}));
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The toolkit's painting threads are not in the child: it does not paint.
+    root->setUpdatesEnabled(false);
+    takeSigpipeFromOwnWrites();  // as the program does at start
+    int fds[2];
+    if (::pipe(fds) != 0) ::_exit(4);
+    ::close(fds[0]);
+    ::dup2(fds[1], STDERR_FILENO);
+    runDetection(scanDir.path());
+    ::_exit(hasScratchFile(scanDir.path()) ? 5 : 0);
   }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_FALSE(hasScratchFile(scanDir.path()));
+  EXPECT_EQ(folderContents(scanDir.path()).size(), 1u);
 }
 
 // A file that can't be removed stays at the front of the list and ends the
 // run; those before it are gone and off the list, those after it untouched.
 TEST(DeleDexTest, AFileThatCantBeRemovedStaysOnTheList) {
-  const TempDir folder;
-  const std::vector<std::string> paths = {folder.file("111111.dex"), folder.file("222222.dex"),
-                                          folder.file("333333.dex"), folder.file("444444.dex")};
-  writeBytes(paths[0], "a");
-  std::filesystem::create_directory(paths[1]);  // unlink fails with EISDIR
-  writeBytes(paths[2], "c");                    // paths[3] never existed
-  ScratchList scratch;
-  for (const std::string& path : paths) scratch.push_back(path);
+  const TempDir dir;
+  const ScanFolder folder(dir.path());
+  const std::vector<std::string> names = {"111111.dex", "222222.dex", "333333.dex", "444444.dex"};
+  ScratchList scratch(folder.fd(), folder.path());
+  for (const std::string& name : names) ASSERT_TRUE(scratch.createNew(name).valid()) << name;
+  writeBytes(dir.file(names[0]), "a");
+  std::filesystem::remove(dir.file(names[1]));
+  std::filesystem::create_directory(dir.file(names[1]));  // unlink fails with EISDIR
+  writeBytes(dir.file(names[2]), "c");
+  std::filesystem::remove(dir.file(names[3]));  // gone already: counts as removed
   try {
     DeleDex(scratch);
     ADD_FAILURE() << "DeleDex did not fail";
   } catch (const Failure& e) {
-    EXPECT_EQ(std::string(e.what()).find("delete scratch dex file: " + paths[1] + ": "), 0u)
+    EXPECT_EQ(std::string(e.what()).find("delete scratch dex file: " + dir.file(names[1]) + ": "),
+              0u)
         << e.what();
   }
-  EXPECT_EQ(std::vector<std::string>(scratch.begin(), scratch.end()),
-            std::vector<std::string>(paths.begin() + 1, paths.end()));
-  EXPECT_FALSE(std::filesystem::exists(paths[0]));
-  EXPECT_EQ(readBytes(paths[2]), "c");
-  std::filesystem::remove(paths[1]);
+  std::vector<std::string> left;
+  for (const ScratchFile& file : scratch) left.push_back(file.name);
+  EXPECT_EQ(left, std::vector<std::string>(names.begin() + 1, names.end()));
+  EXPECT_FALSE(std::filesystem::exists(dir.file(names[0])));
+  EXPECT_EQ(readBytes(dir.file(names[2])), "c");
+  std::filesystem::remove(dir.file(names[1]));
   DeleDex(scratch);
   EXPECT_TRUE(scratch.empty());
-  EXPECT_EQ(folderContents(folder.path()).size(), 0u);
+  EXPECT_EQ(folderContents(dir.path()).size(), 0u);
 }
 
-// Removing n scratch files costs time linear in n: 100,000 names (none of
-// them exists, which counts as removed) take well under a second.
+// Removing n scratch files costs time linear in n: eight times the files
+// take about eight times as long (a cost quadratic in n would take 64 times).
+// The files are gone already (which counts as removed), so that the list's
+// own cost is what is timed, not the file system's.
 TEST(DeleDexTest, TimeIsLinearInTheNumberOfFiles) {
-  const TempDir folder;
-  ScratchList scratch;
-  for (int i = 0; i < 100000; ++i) scratch.push_back(folder.file(std::to_string(i) + ".dex"));
-  const auto start = std::chrono::steady_clock::now();
-  DeleDex(scratch);
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-  EXPECT_TRUE(scratch.empty());
-  EXPECT_LT(took.count(), 3.0);
+  auto secondsToRemove = [](int count) {
+    double best = 1e9;
+    for (int round = 0; round < 2; ++round) {
+      const TempDir dir;
+      const ScanFolder folder(dir.path());
+      ScratchList scratch(folder.fd(), folder.path());
+      for (int i = 0; i < count; ++i) scratch.createNew(std::to_string(i) + ".dex");
+      EXPECT_EQ(scratch.size(), static_cast<size_t>(count));
+      for (int i = 0; i < count; ++i) ::unlink(dir.file(std::to_string(i) + ".dex").c_str());
+      const auto start = std::chrono::steady_clock::now();
+      DeleDex(scratch);
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      EXPECT_TRUE(scratch.empty());
+      EXPECT_EQ(folderContents(dir.path()).size(), 0u);
+      best = std::min(best, took.count());
+    }
+    return best;
+  };
+  const double few = secondsToRemove(4000);
+  const double many = secondsToRemove(32000);
+  std::printf("removing 4,000 scratch files: %.4f s, 32,000: %.4f s\n", few, many);
+  EXPECT_LT(many, 24 * few);
 }
 
 TEST_F(DetectionRunTest, ANonUtf8NameIsShownWithReplacementCharacters) {

@@ -6,9 +6,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QTextDocument>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -17,6 +20,7 @@
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/detection_run.h"
+#include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
@@ -47,26 +51,60 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenIsDrawnAgainAndLeftAlone) {
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
 }
 
-TEST_F(FaultTest, AFullFileSystemEndsTheRunWithoutLeftovers) {
-  // A small file system of its own, where the system lets us mount one.
-  if (::mount("velquist-test", scanDir.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-    GTEST_SKIP() << "can't mount a small tmpfs here: " << std::strerror(errno);
+// A scratch dex file that can't be written whole, because it reaches the
+// file-size limit (deflated or bzip2 entry) or fills the file system: the run
+// ends after the banner with the reason on standard error, and no scratch
+// file stays.
+TEST_F(FaultTest, AScratchFileThatCantBeWrittenEndsTheRunWithoutLeftovers) {
+  struct Case {
+    const char* what;
+    uint16_t method;
+    bool fullFileSystem;  // else the file-size limit
+    const char* reason;
+  } cases[] = {
+      {"file-size limit, deflate", 8, false, "File too large"},
+      {"file-size limit, bzip2", 12, false, "File too large"},
+      {"full file system", 8, true, "No space left on device"},
+  };
+  const std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
+  for (const Case& c : cases) {
+    EditText2->clear();
+    const TempDir folder;
+    struct Unmount {
+      std::string path;
+      ~Unmount() {
+        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
+      }
+    } unmount;
+    if (c.fullFileSystem) {
+      // A small file system of its own, where the system lets us mount one.
+      if (::mount("velquist-test", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", c.what,
+                    std::strerror(errno));
+        continue;
+      }
+      unmount.path = folder.path();
+    }
+    writeBytes(folder.file("app.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes},
+                                                 {"classes2.dex", big, c.method}}));
+    writeBytes(folder.file("mine.dex"), "mine");
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    if (!c.fullFileSystem) {
+      rlimit small = saved;
+      small.rlim_cur = 64 * 1024;
+      ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const std::string err = runDetectionOn(folder.path());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_NE(err.find("write scratch dex file: "), std::string::npos) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+    EXPECT_EQ(logText(), bannerLine("app")) << c.what;
+    const auto after = folderContents(folder.path());
+    EXPECT_EQ(after.size(), 2u) << c.what;
+    EXPECT_EQ(after.count("app.zip"), 1u) << c.what;
+    EXPECT_EQ(after.at("mine.dex"), "mine") << c.what;
   }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{scanDir.path()};
-  std::string big = buildDex({"Lcom/qyapp;"}).bytes + std::string(2 << 20, '\0');
-  writeBytes(scanDir.file("app.apk"),
-             buildZip({{"classes.dex", buildDex({"La;"}).bytes}, {"classes2.dex", big}}));
-  writeBytes(scanDir.file("mine.dex"), "mine");
-  const std::string err = detect();
-  EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
-  EXPECT_EQ(logText(), bannerLine("app"));
-  const auto after = folderContents(scanDir.path());
-  EXPECT_EQ(after.size(), 2u);
-  EXPECT_EQ(after.count("app.zip"), 1u);
-  EXPECT_EQ(after.at("mine.dex"), "mine");
 }
 
 TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
@@ -74,15 +112,76 @@ TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
   const std::string gone = scanDir.file("gone");
   fs::create_directory(gone);
   fs::rename(scanDir.file("app.apk"), gone + "/app.apk");
-  CheckZip(gone);
-  fs::remove_all(gone);
-  ScratchList scratch;
-  EXPECT_THROW(Traverse(gone, scratch), Failure);
+  {
+    // Held open while it is removed: its listing fails all the same.
+    const ScanFolder held(gone);
+    CheckZip(held);
+    fs::remove_all(gone);
+    ScratchList scratch(held.fd(), held.path());
+    EXPECT_THROW(Traverse(held, scratch), Failure);
+  }
   // As a whole run: one line on standard error, nothing appended.
   const std::string err = runDetectionOn(gone);
   EXPECT_NE(err.find("list folder: " + gone + ": No such file or directory"), std::string::npos)
       << err;
   EXPECT_EQ(logText(), "");
+}
+
+// The folder is moved while the run is in its first archive, and a symbolic
+// link or another folder takes its old name, holding files of the scratch
+// files' names: the run goes on in the moved folder, removes its scratch
+// files there and never touches what stands at the old name.
+TEST_F(FaultTest, AFolderMovedDuringARunIsFollowedAndItsOldPlaceLeftAlone) {
+  const std::regex scratchShape("[1-9a-f]{6}\\.dex");
+  for (const bool link : {true, false}) {
+    EditText2->clear();
+    const TempDir elsewhere;
+    const std::string moved = elsewhere.file("moved"), decoy = elsewhere.file("decoy");
+    const std::string chosen = scanDir.file(link ? "by-link" : "by-folder");
+    fs::create_directory(chosen);
+    const std::string dex = buildDex({"Lcom/qyapp;"}).bytes;
+    writeBytes(chosen + "/a.apk", buildZip({{"classes.dex", dex}}));
+    writeBytes(chosen + "/b.zip", buildZip({{"classes.dex", dex}, {"classes2.dex", dex}}));
+    writeBytes(chosen + "/mine.dex", "mine");
+    std::map<std::string, std::string> decoyFiles;
+    bool movedYet = false;
+    const auto connection =
+        QObject::connect(EditText2->document(), &QTextDocument::contentsChanged, [&] {
+          if (movedYet || EditText2->toPlainText().toStdString().find(kHeader) == std::string::npos)
+            return;
+          movedYet = true;
+          fs::rename(chosen, moved);
+          fs::create_directory(decoy);
+          for (const auto& [name, bytes] : folderContents(moved)) {
+            if (!std::regex_match(name, scratchShape)) continue;
+            writeBytes(decoy + "/" + name, "decoy");
+            writeBytes(decoy + "/a.zip", "decoy archive");
+          }
+          decoyFiles = folderContents(decoy);
+          if (link) {
+            fs::create_directory_symlink(decoy, chosen);
+          } else {
+            fs::rename(decoy, chosen);
+          }
+        });
+    const std::string err = runDetectionOn(chosen);
+    QObject::disconnect(connection);
+    ASSERT_TRUE(movedYet);
+    EXPECT_EQ(err, "") << link;
+    const std::string lines = kNone + kHeader + "dex文件中发现本地弹窗配置\n";
+    const std::string aLines = bannerLine("a") + lines;
+    const std::string bLines = bannerLine("b") + lines + "dex文件中发现本地弹窗配置\n";
+    const std::string log = logText();
+    EXPECT_TRUE(log == aLines + bLines || log == bLines + aLines) << link << "\n" << log;
+    const auto after = folderContents(moved);
+    EXPECT_EQ(after.size(), 3u) << link;
+    EXPECT_EQ(after.count("a.zip"), 1u) << link;
+    EXPECT_EQ(after.count("b.zip"), 1u) << link;
+    EXPECT_EQ(after.at("mine.dex"), "mine") << link;
+    EXPECT_GE(decoyFiles.size(), 2u) << link;
+    EXPECT_EQ(folderContents(link ? decoy : chosen), decoyFiles) << link;
+    fs::remove_all(chosen);
+  }
 }
 
 // Random folders of real and damaged archives beside the user's own files:

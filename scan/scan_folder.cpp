@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Listing the scan folder, renaming without replacing, creating new files.
+// Opening the scan folder once, listing it, and renaming in it without
+// replacing, all relative to its descriptor.
 #include "scan/scan_folder.h"
 
 #include <dirent.h>
@@ -12,30 +13,52 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "base/failure.h"
+#include "base/fatal_signals.h"
 
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (!folder.empty() && folder.back() == '/') return folder + name;
   return folder + "/" + name;
 }
 
-std::vector<std::string> listFolder(const std::string& folder) {
+ScanFolder::ScanFolder(std::string path)
+    : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (!fd_.valid()) failErrno("list folder", path_);
+}
+
+std::vector<std::string> listFolder(const ScanFolder& folder) {
   struct CloseDir {
     void operator()(DIR* d) const { ::closedir(d); }
   };
-  std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-  if (!dir) failErrno("list folder", folder);
+  // A descriptor of its own, so that each listing starts at the beginning.
+  const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) failErrno("list folder", folder.path());
+  std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
+  if (!dir) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    failErrno("list folder", folder.path());
+  }
   std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
     if (entry == nullptr) {
-      if (errno != 0) failErrno("list folder", folder);
+      if (errno != 0) failErrno("list folder", folder.path());
       break;
     }
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     names.emplace_back(entry->d_name);
+  }
+  // A folder removed while it is held lists as empty: it is gone.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) failErrno("list folder", folder.path());
+  if (st.st_nlink == 0) {
+    errno = ENOENT;
+    failErrno("list folder", folder.path());
   }
   return names;
 }
@@ -50,61 +73,65 @@ bool lacksHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-[[noreturn]] void failRename(const std::string& from, const std::string& to, int error) {
+[[noreturn]] void failRename(const ScanFolder& folder, const std::string& from,
+                             const std::string& to, int error) {
   errno = error;
-  failErrno("rename", from + " -> " + to);
+  failErrno("rename", folder.pathOf(from) + " -> " + folder.pathOf(to));
 }
 
 // The new name is taken first by a placeholder of our own, made only where
 // no entry of that name exists (an empty file, or an empty folder for a
 // folder); the rename then replaces nothing but that placeholder.
-void renameOntoPlaceholder(const std::string& from, const std::string& to, bool folder) {
+void renameOntoPlaceholder(const ScanFolder& folder, const std::string& from, const std::string& to,
+                           bool isFolder) {
+  const int dir = folder.fd();
   struct stat placeholder {};
-  if (folder) {
-    if (::mkdir(to.c_str(), 0700) != 0 || ::lstat(to.c_str(), &placeholder) != 0) {
-      failRename(from, to, errno);
+  if (isFolder) {
+    if (::mkdirat(dir, to.c_str(), 0700) != 0 ||
+        ::fstatat(dir, to.c_str(), &placeholder, AT_SYMLINK_NOFOLLOW) != 0) {
+      failRename(folder, from, to, errno);
     }
   } else {
     const UniqueFd fd(
-        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid() || ::fstat(fd.get(), &placeholder) != 0) failRename(from, to, errno);
+        ::openat(dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid() || ::fstat(fd.get(), &placeholder) != 0) failRename(folder, from, to, errno);
   }
-  if (::rename(from.c_str(), to.c_str()) == 0) return;
+  if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return;
   const int error = errno;
   // The placeholder goes again, unless something else stands there by now.
   struct stat now {};
-  if (::lstat(to.c_str(), &now) == 0 && now.st_dev == placeholder.st_dev &&
-      now.st_ino == placeholder.st_ino) {
-    folder ? ::rmdir(to.c_str()) : ::unlink(to.c_str());
+  if (::fstatat(dir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
+    ::unlinkat(dir, to.c_str(), isFolder ? AT_REMOVEDIR : 0);
   }
-  failRename(from, to, error);
+  failRename(folder, from, to, error);
 }
 
 }  // namespace
 
-void renameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (!lacksNoReplaceRename(errno)) failErrno("rename", from + " -> " + to);
-  // The file system can't rename without replacing: a hard link is created
-  // only where no entry of that name exists, then the old name goes.
+void renameNoReplace(const ScanFolder& folder, const std::string& from, const std::string& to) {
+  const int dir = folder.fd();
+  if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (!lacksNoReplaceRename(errno)) failRename(folder, from, to, errno);
+  // The file system can't rename without replacing. Both fallbacks take two
+  // steps: a signal waits until they are done or undone.
+  const FatalSignalsHeld held;
   struct stat st {};
-  if (::lstat(from.c_str(), &st) != 0) failErrno("rename", from);
-  const bool folder = S_ISDIR(st.st_mode);
-  if (!folder) {
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      if (::unlink(from.c_str()) == 0) return;
+  if (::fstatat(dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    failErrno("rename", folder.pathOf(from));
+  }
+  const bool isFolder = S_ISDIR(st.st_mode);
+  if (!isFolder) {
+    // A hard link is created only where no entry of that name exists, then
+    // the old name goes.
+    if (::linkat(dir, from.c_str(), dir, to.c_str(), 0) == 0) {
+      if (::unlinkat(dir, from.c_str(), 0) == 0) return;
       // Not both names for one file: the new one goes again.
       const int error = errno;
-      ::unlink(to.c_str());
-      failRename(from, to, error);
+      ::unlinkat(dir, to.c_str(), 0);
+      failRename(folder, from, to, error);
     }
-    if (!lacksHardLinks(errno)) failErrno("rename", from + " -> " + to);
+    if (!lacksHardLinks(errno)) failRename(folder, from, to, errno);
   }
-  renameOntoPlaceholder(from, to, folder);
-}
-
-UniqueFd createNewFile(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!fd.valid() && errno != EEXIST) failErrno("create scratch dex file", path);
-  return fd;
+  renameOntoPlaceholder(folder, from, to, isFolder);
 }

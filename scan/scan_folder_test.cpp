@@ -2,7 +2,8 @@
 // Renaming on file systems without the no-replace rename or hard links:
 // exFAT through FUSE and FAT (vfat), mounted from image files, where the
 // system lets the tests mount them, and any file system with those calls
-// failing as they fail on exFAT. The real CheckZip runs there.
+// failing as they fail on exFAT. The real CheckZip runs there, also with a
+// signal arriving half way through a fallback.
 #include "scan/scan_folder.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/scratch_list.h"
 #include "scan/detection_run.h"
 #include "testing/temp_dir.h"
+#include "testing/trapped_call.h"
 #include "testing/zip_writer.h"
 
 namespace {
@@ -161,7 +164,7 @@ void checkCases(const std::string& base, bool caseInsensitive, CheckZipIn checkZ
 
 std::string checkZipHere(const std::string& folder) {
   try {
-    CheckZip(folder);
+    CheckZip(ScanFolder(folder));
     return "";
   } catch (const Failure& e) {
     return e.what();
@@ -217,7 +220,7 @@ std::string inChildLike(bool withoutLinks, const std::function<void()>& body) {
 TEST(RenameWithoutNoReplaceOrLinks, CheckZipRenamesAndNeverReplaces) {
   const TempDir base;
   checkCases(base.path(), false, [](const std::string& folder) {
-    return inChildLike(true, [&] { CheckZip(folder); });
+    return inChildLike(true, [&] { CheckZip(ScanFolder(folder)); });
   });
 }
 
@@ -225,19 +228,89 @@ TEST(RenameWithoutNoReplaceOrLinks, CheckZipRenamesAndNeverReplaces) {
 // removed after the link ends up with its old name only.
 TEST(RenameWithoutNoReplace, AnOldNameThatCantBeRemovedTakesTheNewLinkAway) {
   const TempDir base;
-  const std::string from = base.file("from"), to = base.file("to");
-  fs::create_directory(from);
-  fs::create_directory(to);
-  writeBytes(from + "/a.apk", "a");
-  // An append-only folder: new entries yes, removing them no.
-  if (!run("chattr +a '" + from + "'")) GTEST_SKIP() << "chattr +a is not possible here";
-  const std::string failure =
-      inChildLike(false, [&] { renameNoReplace(from + "/a.apk", to + "/a.zip"); });
-  run("chattr -a '" + from + "'");
-  EXPECT_NE(failure.find("rename: "), std::string::npos) << failure;
+  writeBytes(base.file("a.apk"), "a");
+  const TempDir out;
+  // The first unlinkat (of the old name) fails; the next (the new name's) goes.
+  CallTrap trap;
+  trap.failing = {{__NR_renameat2, EINVAL}};
+  trap.trapped = {__NR_unlinkat};
+  trap.error = EPERM;
+  const int status = inTrappedChild(trap, [&] {
+    try {
+      renameNoReplace(ScanFolder(base.path()), "a.apk", "a.zip");
+    } catch (const Failure& e) {
+      writeBytes(out.file("message"), e.what());
+    }
+  });
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  const std::string failure = readBytes(out.file("message"));
+  EXPECT_NE(failure.find("rename: " + base.file("a.apk") + " -> " + base.file("a.zip")),
+            std::string::npos)
+      << failure;
   EXPECT_NE(failure.find("Operation not permitted"), std::string::npos) << failure;
-  EXPECT_EQ(folderContents(from), (Contents{{"a.apk", "a"}}));
-  EXPECT_EQ(folderContents(to), Contents{});
+  EXPECT_EQ(folderContents(base.path()), (Contents{{"a.apk", "a"}}));
+}
+
+// A signal that ends the program, sent while a fallback is half done (the
+// trapped call is its second step), waits until the fallback is complete:
+// the entry is then under its new name only, beside no placeholder.
+TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
+  struct Case {
+    const char* what;
+    bool folder;
+    std::vector<FailingCall> failing;
+    long trapped;
+  } cases[] = {
+      {"link, then unlink", false, {{__NR_renameat2, EINVAL}}, __NR_unlinkat},
+      {"placeholder file, then rename",
+       false,
+       {{__NR_renameat2, EINVAL}, {__NR_linkat, EPERM}, {__NR_link, EPERM}},
+       __NR_renameat},
+      {"placeholder folder, then rename", true, {{__NR_renameat2, EINVAL}}, __NR_renameat},
+  };
+  for (const Case& c : cases) {
+    for (int signo : {SIGTERM, SIGUSR1}) {
+      const TempDir base;
+      make(base.path() + "/scan",
+           c.folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
+      CallTrap trap;
+      trap.failing = c.failing;
+      trap.trapped = {c.trapped};
+      trap.signal = signo;
+      const int status = inTrappedChild(trap, [&] {
+        const ScanFolder folder(base.path() + "/scan");
+        const ScratchList scratch(folder.fd(), folder.path());  // a run is on
+        CheckZip(folder);
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo)
+          << c.what << ", signal " << signo << ": status " << status;
+      expectFolder(base.path() + "/scan",
+                   c.folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}}, c.what);
+    }
+  }
+}
+
+// The same on the real exFAT, whose own calls fail (no no-replace rename, no
+// hard links): a file and a folder, each renamed onto its placeholder while
+// SIGTERM waits.
+TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
+  const MountedImage mounted("exfat");
+  if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
+  for (const bool folder : {false, true}) {
+    const std::string scan = mounted.path() + (folder ? "/folder" : "/file");
+    make(scan, folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
+    CallTrap trap;
+    trap.trapped = {__NR_renameat};
+    trap.signal = SIGTERM;
+    const int status = inTrappedChild(trap, [&] {
+      const ScanFolder held(scan);
+      const ScratchList scratch(held.fd(), held.path());
+      CheckZip(held);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << folder << ": " << status;
+    expectFolder(scan, folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}},
+                 folder ? "exfat folder" : "exfat file");
+  }
 }
 
 }  // namespace

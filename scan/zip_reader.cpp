@@ -197,6 +197,11 @@ ZipArchive::ZipArchive(const std::string& path) : file_(path, kStep) {
   readCentralDirectory();
 }
 
+ZipArchive::ZipArchive(int folderFd, const std::string& name, const std::string& path)
+    : file_(folderFd, name, path, kStep) {
+  readCentralDirectory();
+}
+
 void ZipArchive::readCentralDirectory() {
   const size_t endPos = findEndRecord(file_);
   DirectoryBounds directory = readEndRecord(file_, endPos);

@@ -34,6 +34,9 @@ class ZipArchive {
   // field does not hold its value. The central directory's stated offset is
   // not checked here: only the local headers need it.
   explicit ZipArchive(const std::string& path);
+  // The same for the archive `name` of the folder open as `folderFd`, named
+  // `path` in failures.
+  ZipArchive(int folderFd, const std::string& name, const std::string& path);
 
   const std::string& path() const { return file_.path(); }
   // One entry per central-directory record, in central-directory order.

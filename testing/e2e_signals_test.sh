@@ -1,17 +1,54 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# End-to-end test of the termination signals: the built program runs in a
-# real X server (Xvfb + openbox) on a folder whose run keeps scratch dex files
-# around for a while; as soon as one appears it receives SIGTERM, SIGINT or
-# SIGHUP. It must end by that signal (exit status 128 + N) and leave the
-# folder holding exactly the user's files and the renamed archive. Last, the
-# X server itself goes away in the middle of a run (a logout, a dropped
-# remote session): the program ends, and leaves the folder the same way.
+# End-to-end test of the signals that end the program: the built program runs
+# in a real X server (Xvfb + openbox) on a folder whose run keeps scratch dex
+# files around for a while; as soon as one appears it receives a signal from
+# a table of every kind whose default action ends a program (crash signals
+# sent by kill among them). It must end by that signal, with a core dump
+# where the signal dumps one and this machine writes cores, and leave the
+# folder holding exactly the user's files and the renamed archive. Then a run
+# fails while standard error is a pipe nobody reads: the program lives on and
+# the scratch files go. Last, the X server itself goes away in the middle of
+# a run (a logout, a dropped remote session): the program ends, and leaves
+# the folder the same way.
 # Usage: e2e_signals_test.sh VELQUIST MAKE_LONG_RUN_FOLDER
 set -euo pipefail
 source "$(dirname "$0")/e2e_lib.sh"
 velquist=$(realpath "$1")
 make_folder=$(realpath "$2")
+
+# start_reporting STATUSFILE COMMAND...: starts COMMAND in the background as
+# a terminal would start it (every signal at its default; with
+# BROKEN_STDERR=1 standard error a pipe whose reader has gone); its pid goes
+# to STATUSFILE.pid and, once it ends, its wait status to STATUSFILE as
+# "signal N core 0|1" or "exit N".
+start_reporting() {
+  python3 -c '
+import os, signal, sys
+pid = os.fork()
+if pid == 0:
+    for s in range(1, signal.NSIG):
+        try:
+            signal.signal(s, signal.SIG_DFL)
+        except (OSError, ValueError):
+            pass
+    if os.environ.get("BROKEN_STDERR") == "1":
+        r, w = os.pipe()
+        os.close(r)
+        os.dup2(w, 2)
+    os.execvp(sys.argv[2], sys.argv[2:])
+with open(sys.argv[1] + ".pid", "w") as f:
+    f.write(str(pid))
+_, s = os.waitpid(pid, 0)
+with open(sys.argv[1], "w") as f:
+    if os.WIFSIGNALED(s):
+        f.write("signal %d core %d" % (os.WTERMSIG(s), int(os.WCOREDUMP(s))))
+    else:
+        f.write("exit %d" % os.WEXITSTATUS(s))
+' "$@" >/dev/null &
+  wait_for 10 test -s "$1.pid" || fail "$2 did not start"
+  cat "$1.pid"
+}
 
 start_x
 
@@ -19,43 +56,98 @@ scratch_file() {  # the first scratch dex file in folder $1 (not the user's 1234
   ls "$1" | grep -E '^[1-9a-f]{6}\.dex$' | grep -vx 123456.dex | head -n1 | grep .
 }
 
-for signal in TERM INT HUP; do
+# Does this machine write core files? A shell's own SIGQUIT tells. The
+# sanitizer build turns core dumps off itself.
+ulimit -c unlimited 2>/dev/null || true
+probe=$(cd "$tmp" && start_reporting "$tmp/probe" sh -c 'kill -QUIT $$')
+wait_for 10 test -s "$tmp/probe" || fail "the core probe did not end"
+cores=0
+grep -q "core 1" "$tmp/probe" && cores=1
+if grep -qa AddressSanitizer "$velquist" || ldd "$velquist" | grep -q libasan; then
+  cores=0
+fi
+rm -f "$tmp"/core*
+echo "core dumps: $cores"
+
+# Signal, and 1 where its default action dumps core.
+table="TERM 0  INT 0  HUP 0  QUIT 1  USR1 0  USR2 0  ALRM 0  PIPE 0  XCPU 1  VTALRM 0
+PROF 0  IO 0  STKFLT 0  PWR 0  SYS 1  TRAP 1  ABRT 1  SEGV 1  BUS 1  ILL 1  FPE 1
+RTMIN 0  RTMIN+3 0  RTMAX 0"
+
+open_window() {  # open_window WHAT: waits for the window, prints its id
+  wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || fail "$1: no window"
+  local win
+  win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
+  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "$1: not framed"
+  sleep 0.3
+  echo "$win"
+}
+
+user_files_only() {  # user_files_only WHAT FOLDER: the folder as the user left it, the APK renamed
+  local listing
+  listing=$(ls -A "$2" | tr '\n' ' ')
+  [ "$listing" = "123456.dex long.zip mine.dex notes.txt " ] ||
+    fail "$1: after it (scratch file ${scratch:-none} seen) the folder holds: $listing"
+  [ "$(cat "$2/mine.dex")" = "the user's own file" ] || fail "$1: mine.dex changed"
+  [ "$(cat "$2/123456.dex")" = "the user's file with a scratch-like name" ] ||
+    fail "$1: 123456.dex changed"
+}
+
+set -- $table
+while [ $# -ge 2 ]; do
+  signal=$1 dumps=$2
+  shift 2
   number=$(kill -l "$signal")
   scan="$tmp/scan-$signal"
   work="$tmp/work-$signal"
   mkdir -p "$scan" "$work"
   "$make_folder" "$scan"
-  # A shell without job control starts background programs with SIGINT
-  # ignored; the program is started as a terminal would start it.
-  (cd "$work" && exec env --default-signal=INT,TERM,HUP "$velquist" >"$tmp/stdout" 2>"$tmp/stderr") &
-  app=$!
+  app=$(cd "$work" && start_reporting "$tmp/status-$signal" "$velquist" 2>"$tmp/stderr")
   pids+=($app)
-  wait_for 20 xdotool search --onlyvisible --name "^Velquist-by Marrowen$" || fail "$signal: no window"
-  win=$(xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
-  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "$signal: not framed"
-  sleep 0.3
-
-  choose_folder_in "$win" "$scan" || fail "$signal: no run started"
+  win=$(open_window "SIG$signal")
+  choose_folder_in "$win" "$scan" || fail "SIG$signal: no run started"
 
   # As soon as a scratch file is there, the signal.
   deadline=$((SECONDS + 30))
   until scratch=$(scratch_file "$scan"); do
-    [ $SECONDS -lt $deadline ] || fail "$signal: no scratch file appeared"
+    [ $SECONDS -lt $deadline ] || fail "SIG$signal: no scratch file appeared"
     sleep 0.01
   done
   kill -s "$signal" "$app"
-  status=0
-  wait "$app" || status=$?
-  [ "$status" = $((128 + number)) ] || fail "$signal: exit status $status, not $((128 + number))"
-  ! grep -q "^velquist" "$tmp/stderr" || fail "$signal: the run reported a failure"
-  listing=$(ls -A "$scan" | tr '\n' ' ')
-  [ "$listing" = "123456.dex long.zip mine.dex notes.txt " ] ||
-    fail "$signal: after the signal (scratch file $scratch seen) the folder holds: $listing"
-  [ "$(cat "$scan/mine.dex")" = "the user's own file" ] || fail "$signal: mine.dex changed"
-  [ "$(cat "$scan/123456.dex")" = "the user's file with a scratch-like name" ] ||
-    fail "$signal: 123456.dex changed"
-  echo "SIG$signal during a run: ended by it, scratch file $scratch removed"
+  wait_for 60 test -s "$tmp/status-$signal" || fail "SIG$signal: the program did not end"
+  expected="signal $number core $((dumps * cores))"
+  [ "$(cat "$tmp/status-$signal")" = "$expected" ] ||
+    fail "SIG$signal: ended with $(cat "$tmp/status-$signal"), not $expected"
+  ! grep -q "^velquist" "$tmp/stderr" || fail "SIG$signal: the run reported a failure"
+  user_files_only "SIG$signal" "$scan"
+  rm -rf "$work"  # and its core file
+  echo "SIG$signal during a run: ended by it ($expected), scratch file $scratch removed"
 done
+
+# A run that fails while standard error is a pipe whose reader has gone:
+# the report can't be written, the program lives on, the scratch files go.
+scan="$tmp/scan-pipe"
+mkdir -p "$scan" "$tmp/work-pipe"
+"$make_folder" "$scan" 4 16 damaged
+app=$(cd "$tmp/work-pipe" && BROKEN_STDERR=1 start_reporting "$tmp/status-pipe" "$velquist")
+pids+=($app)
+win=$(open_window "closed stderr")
+choose_folder_in "$win" "$scan" || fail "closed stderr: no run started"
+deadline=$((SECONDS + 30))
+until scratch=$(scratch_file "$scan"); do
+  [ $SECONDS -lt $deadline ] || fail "closed stderr: no scratch file appeared"
+  sleep 0.01
+done
+wait_for 30 sh -c "! ls '$scan' | grep -E '^[1-9a-f]{6}\.dex$' | grep -vxq 123456.dex" ||
+  fail "closed stderr: the scratch files stayed"
+sleep 1
+[ ! -s "$tmp/status-pipe" ] || fail "closed stderr: the program ended: $(cat "$tmp/status-pipe")"
+xdotool search --onlyvisible --name '^Velquist-by Marrowen$' >/dev/null || fail "closed stderr: no window"
+user_files_only "closed stderr" "$scan"
+kill -s TERM "$app"
+wait_for 20 test -s "$tmp/status-pipe" || fail "closed stderr: SIGTERM did not end the program"
+echo "failure report to a pipe nobody reads: the program lived on, scratch file $scratch removed"
+
 # The X server dies during a run: the toolkit ends the program from inside
 # an append, and the scratch files still go.
 scan="$tmp/scan-xdeath"

@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: MIT
+// The scratch list's file operations on a real folder: a new file is created
+// exclusively (never over an entry, never through a link) and listed; the
+// first file is removed, or renamed out, and taken off; what is left goes
+// when the list does.
+#include "base/scratch_list.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "testing/temp_dir.h"
+#include "testing/zip_writer.h"
+
+namespace {
+
+class ScratchListTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  UniqueFd dirFd{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+};
+
+TEST_F(ScratchListTest, CreateNewNeverReplacesOrFollowsALink) {
+  ScratchList scratch(dirFd.get(), dir.path());
+  writeBytes(dir.file("taken.dex"), "user's");
+  errno = 0;
+  EXPECT_FALSE(scratch.createNew("taken.dex").valid());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(readBytes(dir.file("taken.dex")), "user's");
+  ASSERT_EQ(::symlink(dir.file("target").c_str(), dir.file("link.dex").c_str()), 0);
+  EXPECT_FALSE(scratch.createNew("link.dex").valid());
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("target")));
+  EXPECT_FALSE(scratch.createNew("no-such-folder/a.dex").valid());
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(scratch.empty());
+  const UniqueFd fd = scratch.createNew("free.dex");
+  ASSERT_TRUE(fd.valid());
+  EXPECT_EQ(::write(fd.get(), "new", 3), 3);
+  EXPECT_EQ(readBytes(dir.file("free.dex")), "new");
+  ASSERT_EQ(scratch.size(), 1u);
+  EXPECT_EQ(scratch.front().name, "free.dex");
+  EXPECT_EQ(scratch.front().path, dir.file("free.dex"));
+}
+
+TEST_F(ScratchListTest, RemoveAndRenameTakeTheFirstFileOff) {
+  ScratchList scratch(dirFd.get(), dir.path());
+  for (const char* name : {"a.tmp", "b.tmp", "c.tmp"}) ASSERT_TRUE(scratch.createNew(name).valid());
+  EXPECT_TRUE(scratch.removeFirst());
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.tmp")));
+  EXPECT_TRUE(scratch.renameFirstTo("kept"));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("kept")));
+  ASSERT_EQ(scratch.size(), 1u);
+  EXPECT_EQ(scratch.front().name, "c.tmp");
+  // A file that can't be renamed stays first.
+  EXPECT_FALSE(scratch.renameFirstTo("no-such-folder/x"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(scratch.size(), 1u);
+}
+
+// On a failure the list goes with the files still on it; one that can't be
+// removed is tried once, and files off the list stay.
+TEST_F(ScratchListTest, WhatIsLeftGoesWithTheList) {
+  {
+    ScratchList scratch(dirFd.get(), dir.path());
+    for (const char* name : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"}) scratch.createNew(name);
+    scratch.dropFirst();
+    std::filesystem::remove(dir.file("b.tmp"));
+    std::filesystem::create_directory(dir.file("b.tmp"));
+  }
+  const auto left = folderContents(dir.path());
+  EXPECT_EQ(left.size(), 2u);
+  EXPECT_EQ(left.count("a.tmp"), 1u);
+  EXPECT_EQ(left.at("b.tmp"), "<dir>");
+}
+
+}  // namespace
