@@ -16,6 +16,7 @@
 #include "scan/banner_line.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -23,8 +24,6 @@ namespace {
 
 using StoppedRunBoxTest = WindowTest;
 
-const std::string kClean =
-    "Assets文件下未发现引流配置\n接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
 const std::string kReport = "velquist: detection ended: ";
 
 QMessageBox* openBox() {
@@ -65,7 +64,7 @@ TEST_F(StoppedRunBoxTest, SaysWhereTheRunStoppedAndWhy) {
        [&](const TempDir& d) {
          writeBytes(d.file("shop.apk"), buildZip({{"classes.dex", truncatedDex}}));
        },
-       bannerLine("shop") + kClean, "检测在 shop.zip 处停止，其后的压缩包都没有检测。"},
+       bannerLine("shop") + kCleanArchiveLines, "检测在 shop.zip 处停止，其后的压缩包都没有检测。"},
       {"a folder named like an archive",
        [](const TempDir& d) { std::filesystem::create_directory(d.file("目录.zip")); },
        bannerLine("目录"), "检测在 目录.zip 处停止，其后的压缩包都没有检测。"},
@@ -99,7 +98,7 @@ TEST_F(StoppedRunBoxTest, SaysWhereTheRunStoppedAndWhy) {
 TEST_F(StoppedRunBoxTest, NoBoxAfterACompletedRun) {
   writeBytes(scanDir.file("one.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes}}));
   EXPECT_EQ(detect(), "");
-  EXPECT_EQ(logText(), bannerLine("one") + kClean);
+  EXPECT_EQ(logText(), bannerLine("one") + kCleanArchiveLines);
   QCoreApplication::processEvents();
   EXPECT_EQ(openBox(), nullptr);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_window.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 
 namespace {
@@ -17,8 +18,6 @@ namespace {
 std::span<const uint8_t> bytesOf(const std::string& s) {
   return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
 }
-
-const std::string kReminder = "请先脱壳再使用本工具\n";
 
 class MatcherTest : public WindowTest {
  protected:
@@ -55,7 +54,8 @@ TEST_F(MatcherTest, TheThaanaLetterMatchesAndItsNeighboursDont) {
 
 TEST_F(MatcherTest, EveryRowOfBothTables) {
   for (const SignatureRow& row : kProtectorSignatures) {
-    EXPECT_EQ(matched(std::string(row.substring)), std::string(row.message) + "\n" + kReminder);
+    EXPECT_EQ(matched(std::string(row.substring)),
+              std::string(row.message) + "\n" + kUnpackReminderLine);
   }
   for (const SignatureRow& row : kAdSignatures) {
     EXPECT_EQ(matched(std::string(row.substring)), std::string(row.message) + "\n");
@@ -87,11 +87,11 @@ TEST_F(MatcherTest, Cases) {
     std::string string;
     std::string lines;
   } cases[] = {
-      {"array descriptor", "[Lcom/stub/StubApp;", "加固状态:360加固\n" + kReminder},
+      {"array descriptor", "[Lcom/stub/StubApp;", "加固状态:360加固\n" + kUnpackReminderLine},
       {"rows 2 and 5: row 2 only", "Lcom/sagittarius/v6/StubApplication;Ls/h/e/l/l/A;",
-       "加固状态:爱加密\n" + kReminder},
+       "加固状态:爱加密\n" + kUnpackReminderLine},
       {"protector then ad", "Lmutil/OnlineDialog;Lcom/stub/StubApp;",
-       "加固状态:360加固\n" + kReminder + "dex文件中发现微云广告配置\n"},
+       "加固状态:360加固\n" + kUnpackReminderLine + "dex文件中发现微云广告配置\n"},
       {"first ad row in table order", "Lcom/ysh/dialog;Armadillo;Lcom/cloudinject/feature/App;",
        "dex文件中发现云注入广告配置\n"},
       {"stub app in lower case is the ad row", "Lcom/stub/app;", "dex文件中发现版权类引流配置\n"},

@@ -18,12 +18,11 @@
 #include "dex/signature_tables.h"
 #include "dex/string_table_reader.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
 namespace {
-
-const std::string kReminder = "请先脱壳再使用本工具\n";
 
 // Strict UTF-8 to code points, or nothing when the bytes aren't.
 std::optional<std::u32string> decodeStrict(const std::string& bytes) {
@@ -70,7 +69,7 @@ std::string findingsOf(const std::string& bytes) {
   if (!text) return "";
   std::string lines;
   if (const SignatureRow* row = firstRow(kProtectorSignatures, *text)) {
-    lines += std::string(row->message) + "\n" + kReminder;
+    lines += std::string(row->message) + "\n" + kUnpackReminderLine;
   }
   if (const SignatureRow* row = firstRow(kAdSignatures, *text)) {
     lines += std::string(row->message) + "\n";
@@ -217,7 +216,7 @@ TEST_F(StringLayoutTest, SharedAndOverlappingStringsAsAPlainReading) {
   const auto beforeSurrogate = static_cast<uint32_t>(kMixed.find("Lcom/qyapp;") - 1);
   const auto afterCut = static_cast<uint32_t>(kMixed.find("Armadillo"));
   EXPECT_EQ(read(buildDexAt(mixed, {0, beforeSurrogate, afterCut}).bytes).lines,
-            "加固状态:蛮犀加固\n" + kReminder + "dex文件中发现np弹窗配置\n");
+            "加固状态:蛮犀加固\n" + kUnpackReminderLine + "dex文件中发现np弹窗配置\n");
 }
 
 TEST_F(StringLayoutTest, ACutStringAfterSharedFindingsEndsTheReadThere) {
@@ -225,10 +224,9 @@ TEST_F(StringLayoutTest, ACutStringAfterSharedFindingsEndsTheReadThere) {
   // a string that the end of the file cuts off.
   const std::string data = "\x10Lcom/qyapp;Lcom/stub/StubApp;" + std::string(1, '\0') + "\x05Lcom";
   const DexFixture dex = buildDexAt(data, {0, 1, 11, 5, 31});
-  const std::string k360 = "加固状态:360加固\n" + kReminder;
-  const std::string kQy = "dex文件中发现本地弹窗配置\n";
+  const std::string k360Lines = "加固状态:360加固\n" + kUnpackReminderLine;
   const Reading got = read(dex.bytes);
-  EXPECT_EQ(got.lines, k360 + kQy + k360 + k360 + k360);
+  EXPECT_EQ(got.lines, k360Lines + kLocalPopupLine + k360Lines + k360Lines + k360Lines);
   EXPECT_EQ(got.failure,
             "string at " + std::to_string(dex.dataStart + 31) + " has no terminating zero");
   readsPlainly(dex.bytes, "cut string");

@@ -16,14 +16,11 @@
 #include "base/mapped_file.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
 namespace {
-
-const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
-const std::string kQy = "dex文件中发现本地弹窗配置\n";
-const std::string k360 = "加固状态:360加固\n请先脱壳再使用本工具\n";
 
 class DexReaderTest : public WindowTest {
  protected:
@@ -58,8 +55,8 @@ TEST_F(DexReaderTest, FindingsInIdentifierOrderAcrossFiles) {
   const std::string first =
       buildDex(sortedStrings({"Lcom/qyapp;", "Lcom/stub/StubApp;", "V"})).bytes;
   const std::string second = buildDex({"Lcom/stub/StubApp;"}).bytes;
-  EXPECT_EQ(scan({first, second}), kHeader + kQy + k360 + k360);
-  EXPECT_EQ(scan({}), kHeader);
+  EXPECT_EQ(scan({first, second}), kDexHeaderLines + kLocalPopupLine + k360Lines + k360Lines);
+  EXPECT_EQ(scan({}), kDexHeaderLines);
 }
 
 TEST_F(DexReaderTest, LongStringsWithMultiBytePrefixes) {
@@ -68,12 +65,12 @@ TEST_F(DexReaderTest, LongStringsWithMultiBytePrefixes) {
     const DexFixture dex = buildDex({s});
     const size_t prefix = uleb128(static_cast<uint32_t>(s.size())).size();
     EXPECT_EQ(prefix, s.size() < 128 ? 1u : s.size() < 16384 ? 2u : 3u);
-    EXPECT_EQ(scan({dex.bytes}), kHeader + kQy) << length;
+    EXPECT_EQ(scan({dex.bytes}), kDexHeaderLines + kLocalPopupLine) << length;
   }
   // A five-byte prefix whose every byte has the high bit set ends after five.
   DexFixture odd = buildDex({"Lcom/qyapp;"});
   odd.bytes.replace(odd.dataOffsets[0], 1, "\xFF\xFF\xFF\xFF\xFF");
-  EXPECT_EQ(scan({odd.bytes}), kHeader + kQy);
+  EXPECT_EQ(scan({odd.bytes}), kDexHeaderLines + kLocalPopupLine);
 }
 
 TEST_F(DexReaderTest, DamagedFilesEndAtTheRightPoint) {
@@ -104,11 +101,13 @@ TEST_F(DexReaderTest, DamagedFilesEndAtTheRightPoint) {
       {"count 0, ids offset past the end", zeroCount, ""},
       {"63 bytes", good.bytes.substr(0, 63), "FAILED: read dex file: *: file of 63 bytes *"},
       {"empty file", "", "FAILED: read dex file: *: file of 0 bytes *"},
-      {"cut in the second string", cutInSecond, kQy + "FAILED: * has no terminating zero"},
-      {"second data item at the end", dataPastEnd, kQy + "FAILED: * starts past the end"},
-      {"length prefix cut off", cutPrefix, kQy + "FAILED: * cut off"},
+      {"cut in the second string", cutInSecond,
+       kLocalPopupLine + "FAILED: * has no terminating zero"},
+      {"second data item at the end", dataPastEnd,
+       kLocalPopupLine + "FAILED: * starts past the end"},
+      {"length prefix cut off", cutPrefix, kLocalPopupLine + "FAILED: * cut off"},
       {"count of 4 billion", withCount(0xFFFFFFFF), "*FAILED: *past the end"},
-      {"count one larger", withCount(3), kQy + k360 + "FAILED: *"},
+      {"count one larger", withCount(3), kLocalPopupLine + k360Lines + "FAILED: *"},
       {"ids off past the end", withIdsOff(1, 0x7FFFFFFF),
        "FAILED: *string identifier 0 runs past *"},
       {"identifier cut short", withIdsOff(1, static_cast<uint32_t>(good.bytes.size() - 2)),
@@ -116,7 +115,7 @@ TEST_F(DexReaderTest, DamagedFilesEndAtTheRightPoint) {
   };
   for (const Case& c : cases) {
     const std::string got = scan({c.bytes});
-    const std::string expected = kHeader + c.expected;
+    const std::string expected = kDexHeaderLines + c.expected;
     // '*' in the expectation stands for any text.
     std::string pattern;
     for (char ch : expected) {
@@ -140,7 +139,7 @@ TEST_F(DexReaderTest, AnyFileIsReadByTheSameRules) {
   patchLe32(fake, 56, 1);
   patchLe32(fake, 60, 40);
   patchLe32(fake, 40, 0);
-  EXPECT_EQ(scan({fake}), kHeader + kQy);
+  EXPECT_EQ(scan({fake}), kDexHeaderLines + kLocalPopupLine);
 }
 
 TEST_F(DexReaderTest, AFileCutShortWhileItIsReadFailsWithoutFindingsFromVanishedBytes) {
@@ -175,9 +174,9 @@ TEST_F(DexReaderTest, AFileCutShortWhileItIsReadFailsWithoutFindingsFromVanished
     std::string whole, cut;  // what is appended from the whole file and from the cut one
   } cases[] = {
       {"a vanished string between two others", buildDexAt(apart, {a, b, c}),
-       kQy + k360 + "dex文件中发现微云广告配置\n", kQy},
-      {"a string across the cut", buildDexAt(across, {d}), k360 + kQy, ""},
-      {"a string across the cut without a finding", buildDexAt(quiet, {e}), k360, ""},
+       kLocalPopupLine + k360Lines + "dex文件中发现微云广告配置\n", kLocalPopupLine},
+      {"a string across the cut", buildDexAt(across, {d}), k360Lines + kLocalPopupLine, ""},
+      {"a string across the cut without a finding", buildDexAt(quiet, {e}), k360Lines, ""},
   };
   for (const Case& c : cases) {
     const std::string path = scanDir.file("cut.dex");
@@ -229,7 +228,7 @@ TEST_F(DexReaderTest, BytesInMemoryAreReadAsTheFileOfThem) {
     const std::vector<uint8_t> copy(bytes.begin(), bytes.end());
     const std::string fromMemory = reading(DexBytes(copy.data(), copy.size(), path));
     EXPECT_EQ(fromMemory, fromFile);
-    EXPECT_NE(fromMemory.find(kQy + k360), std::string::npos) << fromMemory;
+    EXPECT_NE(fromMemory.find(kLocalPopupLine + k360Lines), std::string::npos) << fromMemory;
   }
   // A failure names the path given with the bytes.
   const std::string tooShort(63, 'x');

@@ -17,14 +17,12 @@
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/temp_dir.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
 namespace {
-
-const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
-const std::string kNone = "Assets文件下未发现引流配置\n";
 
 std::vector<ZipEntry> entriesNamed(std::vector<std::string> names) {
   std::vector<ZipEntry> entries;
@@ -162,7 +160,7 @@ class CheckAssetsTest : public WindowTest {
 
 TEST_F(CheckAssetsTest, VerdictLineThenHeaderWhenThereIsNoDex) {
   archive("a.zip", {{"assets/", ""}, {"assets/url", "u"}, {"res/x.xml", "x"}});
-  EXPECT_EQ(inspect("a.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
+  EXPECT_EQ(inspect("a.zip"), "Assets文件夹中发现版权侠广告配置\n" + kDexHeaderLines);
   EXPECT_TRUE(scratch.empty());
 }
 
@@ -174,7 +172,7 @@ TEST_F(CheckAssetsTest, EveryDexEntryBecomesAScratchFile) {
                         {"classes2.dex", two, 12},
                         {"lib/", ""},
                         {"assets/extra.dex", three, 14}});
-  EXPECT_EQ(inspect("multi.zip"), kNone + kHeader);
+  EXPECT_EQ(inspect("multi.zip"), kNoAssetMarkerLine + kDexHeaderLines);
   ASSERT_EQ(scratch.size(), 3u);
   EXPECT_EQ(scratchContents(), (std::vector<std::string>{one, two, three}));
   const std::regex shape(".*/[1-9a-f]{6}\\.dex");
@@ -192,8 +190,8 @@ TEST_F(CheckAssetsTest, RepeatedNamesGiveTheLastRecordsBytesEachTime) {
   const std::string first = buildDex({"Lfirst;"}).bytes;
   const std::string last = buildDex({"Lcom/qyapp;"}).bytes;
   archive("dup.zip", {{"classes.dex", first}, {"classes.dex", last}});
-  EXPECT_EQ(inspect("dup.zip"),
-            kNone + kHeader + "dex文件中发现本地弹窗配置\n" + "dex文件中发现本地弹窗配置\n");
+  EXPECT_EQ(inspect("dup.zip"), kNoAssetMarkerLine + kDexHeaderLines +
+                                    "dex文件中发现本地弹窗配置\n" + "dex文件中发现本地弹窗配置\n");
   EXPECT_EQ(scratchContents(), (std::vector<std::string>{last, last}));
 }
 
@@ -216,7 +214,7 @@ TEST_F(CheckAssetsTest, DamagedDexEntriesEndTheInspectionBeforeTheVerdict) {
     ZipFixtureEntry other = fault;
     other.name = "res/raw/data.bin";
     archive("fine.zip", {{"assets/url", "u"}, other});
-    EXPECT_EQ(inspect("fine.zip"), "Assets文件夹中发现版权侠广告配置\n" + kHeader);
+    EXPECT_EQ(inspect("fine.zip"), "Assets文件夹中发现版权侠广告配置\n" + kDexHeaderLines);
   }
 }
 

@@ -21,14 +21,11 @@
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
 namespace {
-
-const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
-const std::string kNone = "Assets文件下未发现引流配置\n";
-const std::string kProtect360 = "加固状态:360加固\n请先脱壳再使用本工具\n";
 
 using DetectionRunTest = WindowTest;
 
@@ -79,7 +76,8 @@ TEST_F(DetectionRunTest, BannersFollowTheListingOrder) {
   EXPECT_EQ(detect(), "");
   std::string expected;
   for (const std::string& name : listFolder(ScanFolder(scanDir.path()))) {
-    if (extensionOf(name) == ".zip") expected += bannerLine(rootOf(name)) + kNone + kHeader;
+    if (extensionOf(name) == ".zip")
+      expected += bannerLine(rootOf(name)) + kNoAssetMarkerLine + kDexHeaderLines;
   }
   EXPECT_EQ(lines(expected), 4 * 4);
   EXPECT_EQ(logText(), expected);
@@ -111,9 +109,9 @@ TEST_F(DetectionRunTest, WholeRunEndToEnd) {
   writeBytes(scanDir.file("mine.dex"), "the user's own dex file");
   EXPECT_EQ(detect(), "");
   EXPECT_EQ(logText(), std::string(36, '=') + "shop" + std::string(35, '=') + "\n" +
-                           "Assets文件夹中发现版权侠广告配置\n" + kHeader +
+                           "Assets文件夹中发现版权侠广告配置\n" + kDexHeaderLines +
                            // classes.dex, in identifier order
-                           kProtect360 + "dex文件中发现微云广告配置\n" + kProtect360 +
+                           k360Lines + "dex文件中发现微云广告配置\n" + k360Lines +
                            // classes2.dex
                            "dex文件中发现本地弹窗配置\n" + "dex文件中发现np弹窗配置\n");
   EXPECT_EQ(folderContents(scanDir.path()),
@@ -156,7 +154,9 @@ TEST_F(DetectionRunTest, AFailureEndsTheRunAndRemovesItsScratchFiles) {
     const std::string banner = bannerLine("x");
     if (std::string(c.what) == "cut dex") {
       // The first dex file's finding stays; the second ends the run.
-      EXPECT_EQ(logText(), banner + kNone + kHeader + "dex文件中发现本地弹窗配置\n") << c.what;
+      EXPECT_EQ(logText(),
+                banner + kNoAssetMarkerLine + kDexHeaderLines + "dex文件中发现本地弹窗配置\n")
+          << c.what;
     } else {
       EXPECT_EQ(logText(), banner) << c.what;
     }
@@ -281,7 +281,7 @@ TEST_F(DetectionRunTest, ClosingTheWindowDuringARun) {
   EXPECT_EQ(detect(), "");
   EXPECT_TRUE(root.isNull());
   EXPECT_TRUE(EditText2.isNull());
-  EXPECT_EQ(seen, bannerLine("one") + kNone + kHeader);
+  EXPECT_EQ(seen, bannerLine("one") + kNoAssetMarkerLine + kDexHeaderLines);
   EXPECT_FALSE(hasScratchFile(scanDir.path()));
 }
 
@@ -329,7 +329,8 @@ TEST_F(DetectionRunTest, DetectButtonDialogAndNoNestedRun) {
   driver.stop();
   EXPECT_TRUE(pressedDuringRun);
   EXPECT_EQ(dialogs, 1);
-  const std::string once = bannerLine("one") + kNone + kHeader + "dex文件中发现本地弹窗配置\n";
+  const std::string once =
+      bannerLine("one") + kNoAssetMarkerLine + kDexHeaderLines + "dex文件中发现本地弹窗配置\n";
   EXPECT_EQ(logText(), once);
   // A second run adds its lines below the first's.
   runDetection(scanDir.path());

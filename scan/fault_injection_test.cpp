@@ -22,15 +22,13 @@
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
+#include "testing/expected_lines.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kHeader = "接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n";
-const std::string kNone = "Assets文件下未发现引流配置\n";
 
 using FaultTest = WindowTest;
 
@@ -45,8 +43,8 @@ TEST_F(FaultTest, AScratchNameAlreadyTakenIsDrawnAgainAndLeftAlone) {
   scratchNameSource().seed(20261218);
   const std::string err = detect();
   EXPECT_EQ(err, "");
-  EXPECT_EQ(logText(), bannerLine("app") + kNone + kHeader + "dex文件中发现本地弹窗配置\n" +
-                           "dex文件中发现本地弹窗配置\n");
+  EXPECT_EQ(logText(), bannerLine("app") + kNoAssetMarkerLine + kDexHeaderLines +
+                           "dex文件中发现本地弹窗配置\n" + "dex文件中发现本地弹窗配置\n");
   EXPECT_EQ(readBytes(taken), "user's file with a scratch-like name");
   EXPECT_EQ(folderContents(scanDir.path()).size(), 2u);  // app.zip and the user's file
 }
@@ -147,7 +145,8 @@ TEST_F(FaultTest, AFolderMovedDuringARunIsFollowedAndItsOldPlaceLeftAlone) {
     bool movedYet = false;
     const auto connection =
         QObject::connect(EditText2->document(), &QTextDocument::contentsChanged, [&] {
-          if (movedYet || EditText2->toPlainText().toStdString().find(kHeader) == std::string::npos)
+          if (movedYet ||
+              EditText2->toPlainText().toStdString().find(kDexHeaderLines) == std::string::npos)
             return;
           movedYet = true;
           fs::rename(chosen, moved);
@@ -168,7 +167,7 @@ TEST_F(FaultTest, AFolderMovedDuringARunIsFollowedAndItsOldPlaceLeftAlone) {
     QObject::disconnect(connection);
     ASSERT_TRUE(movedYet);
     EXPECT_EQ(err, "") << link;
-    const std::string lines = kNone + kHeader + "dex文件中发现本地弹窗配置\n";
+    const std::string lines = kNoAssetMarkerLine + kDexHeaderLines + "dex文件中发现本地弹窗配置\n";
     const std::string aLines = bannerLine("a") + lines;
     const std::string bLines = bannerLine("b") + lines + "dex文件中发现本地弹窗配置\n";
     const std::string log = logText();
