@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Building the main window.
+// Building the main window: the title, the written and reloaded icon and
+// banner, the fixed size and centred position, the controls in place, and
+// how the window reads to the keyboard and to screen readers.
 #include "app/main_window.h"
 
 #include <QAccessible>

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Building the messages of run failures.
+// Building the "step: file: reason" messages of failures, the reason taken
+// from errno where the system gave one.
 #include "base/failure.h"
 
 #include <cerrno>

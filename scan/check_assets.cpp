@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// CheckAssets, extractDex and reNameDex.
+// One archive of the scan folder: its asset verdict, its dex entries written
+// out as scratch dex files under names drawn at random, the verdict line,
+// then the dex scan.
 #include "scan/check_assets.h"
 
 #include <cerrno>

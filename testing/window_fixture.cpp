@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The window fixture.
+// The window fixture: a fresh main window built in a temporary working
+// folder for each test, its pane read back as text, and runs started on it.
 #include "testing/window_fixture.h"
 
 #include <unistd.h>

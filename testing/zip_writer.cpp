@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The ZIP writer of the test fixtures.
+// Writing the fixture archives: local headers, data by method (stored,
+// deflate, bzip2, LZMA), central records and end records, and the deviations
+// from the format that the hostile-archive tests ask for.
 #include "testing/zip_writer.h"
 
 #include <bzlib.h>
