@@ -228,16 +228,7 @@ TEST_F(KeyboardTest, SpaceEnterAndKeypadEnterPressTheFocusedButton) {
   root->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(root));
   OpenedPages pages;
-  int dialogs = 0;
-  QTimer driver;
-  driver.setInterval(0);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      ++dialogs;
-      dialog->reject();
-    }
-  });
-  driver.start();
+  const FolderDialogCanceller dialogs;
   struct Key {
     const char* name;
     Qt::Key key;
@@ -247,16 +238,16 @@ TEST_F(KeyboardTest, SpaceEnterAndKeypadEnterPressTheFocusedButton) {
               {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier}};
   for (const Key& k : keys) {
     SCOPED_TRACE(k.name);
-    const int dialogsBefore = dialogs, pagesBefore = pages.count;
+    const int dialogsBefore = dialogs.count(), pagesBefore = pages.count;
     Button1->setFocus();
     QTest::keyClick(Button1, k.key, k.modifiers);
-    EXPECT_EQ(dialogs, dialogsBefore + 1) << "点击检测";
+    EXPECT_EQ(dialogs.count(), dialogsBefore + 1) << "点击检测";
     EXPECT_EQ(pages.count, pagesBefore);
     QWidget* button2 = child("Button2");
     button2->setFocus();
     QTest::keyClick(button2, k.key, k.modifiers);
     EXPECT_EQ(pages.count, pagesBefore + 1) << "前往论坛";
-    EXPECT_EQ(dialogs, dialogsBefore + 1);
+    EXPECT_EQ(dialogs.count(), dialogsBefore + 1);
   }
   EXPECT_EQ(logText(), "");
 }

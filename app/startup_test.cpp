@@ -3,7 +3,6 @@
 // an image that can't be written. It prints one line, exits with status 1
 // and leaves the working directory as it was.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "app/carried_images.h"
@@ -150,20 +150,9 @@ TEST(StartupTest, AnImageThatCantBeWrittenLeavesTheOldOne) {
   };
   for (const Case& c : cases) {
     const TempDir work;
-    struct Unmount {
-      std::string path;
-      ~Unmount() {
-        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
-      }
-    } unmount;
-    if (c.fullFileSystem) {
-      if (::mount("velquist-test", work.path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-        std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", c.what,
-                    std::strerror(errno));
-        continue;
-      }
-      unmount.path = work.path();
-    }
+    // A small file system of its own, where the system lets us mount one.
+    std::optional<SmallTmpfs> tmpfs;
+    if (c.fullFileSystem && !tmpfs.emplace(work.path(), "64k").mountedFor(c.what)) continue;
     writeBytes(work.file("tb.ico"), "old icon");
     writeBytes(work.file("beijing.png"), "old banner");
     if (c.fullFileSystem) {

@@ -120,21 +120,12 @@ TEST_F(StoppedRunBoxTest, NoBoxWhenTheWindowWasClosed) {
 TEST_F(StoppedRunBoxTest, NoBoxAfterACancelledDialog) {
   writeBytes(scanDir.file("X.apk"), "apk");
   writeBytes(scanDir.file("X.zip"), "zip");  // would fail, if the run started
-  int dialogs = 0;
-  QTimer driver;
-  driver.setInterval(0);
-  QObject::connect(&driver, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      ++dialogs;
-      dialog->reject();
-    }
-  });
-  driver.start();
+  const FolderDialogCanceller dialogs;
   ::testing::internal::CaptureStderr();
   Button1->click();
   EXPECT_EQ(::testing::internal::GetCapturedStderr().find("velquist:"), std::string::npos);
   QCoreApplication::processEvents();
-  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(dialogs.count(), 1);
   EXPECT_EQ(openBox(), nullptr);
   EXPECT_EQ(logText(), "");
 }

@@ -449,7 +449,8 @@ def write_markdown(docs, result, before):
     ]
     before_append = before.get("append", {})
     labels = {"append_below_view_us": "append below the view, µs (mean)",
-              "append_in_view_us": "append in view, µs (mean)",
+              "append_in_view_us": "append in view (the new line wholly visible), µs (mean)",
+              "append_first_lines_us": "append to the first lines of an empty pane, µs (mean)",
               "bytes_per_line": "memory per line, bytes",
               "lines": "lines appended"}
     extra = [k for k in list(append) + list(before_append)
@@ -473,7 +474,10 @@ def write_markdown(docs, result, before):
         "`append_bench` (when built; before: its first version, built on the code of the "
         "before column) times single appends, median of "
         f"{append.get('runs', '?')} runs (before: {before_append.get('runs', '?')}); the last "
-        "three rows are derived from the many-findings corpus above.",
+        "three rows are derived from the many-findings corpus above. The before "
+        "column's in-view figure came from a loop over the first lines of an empty pane, "
+        "some of which land partly below the view; that loop is now the first-lines row, "
+        "and the in-view row counts only appends whose line is wholly visible.",
         "",
         "## Details (now)",
         "",

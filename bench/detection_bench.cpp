@@ -28,6 +28,7 @@
 #include "app/append_log.h"
 #include "app/main_window.h"
 #include "base/mapped_file.h"
+#include "bench/fresh_copy.h"
 #include "dex/string_table_reader.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
@@ -55,19 +56,6 @@ double residentMiB() {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
   }
   return 0;
-}
-
-std::string freshCopy(const std::string& corpus, const std::string& work, int run) {
-  const std::string folder = work + "/run" + std::to_string(run);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(corpus)) {
-    const fs::path to = fs::path(folder) / entry.path().filename();
-    std::error_code linked;
-    fs::create_hard_link(entry.path(), to, linked);
-    if (linked) fs::copy_file(entry.path(), to);
-  }
-  return folder;
 }
 
 struct Staged {
@@ -191,7 +179,7 @@ int main(int argc, char** argv) {
   std::string failure;
   for (int run = 0; run < runs; ++run) {
     {
-      const std::string folder = freshCopy(corpus, work, run);
+      const std::string folder = freshCopy(corpus, work, "run", run);
       archives = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
       appendTimes.clear();
       const auto start = Clock::now();
@@ -216,7 +204,7 @@ int main(int argc, char** argv) {
       EditText2->clear();
     }
     if (!wholeOnly) {
-      const std::string folder = freshCopy(corpus, work, run);
+      const std::string folder = freshCopy(corpus, work, "run", run);
       const Staged s = stagedRun(folder);
       if (!s.failure.empty()) {
         ++stagedFailures;

@@ -33,6 +33,7 @@
 
 #include "base/little_endian.h"
 #include "base/utf8.h"
+#include "bench/fresh_copy.h"
 #include "dex/signature_tables.h"
 
 namespace fs = std::filesystem;
@@ -413,21 +414,6 @@ Totals floorRun(const std::string& folder) {
   return t;
 }
 
-// The corpus hard-linked into a fresh folder of the work folder, as the
-// detection benchmark does, so that both write on the same file system.
-std::string freshCopy(const std::string& corpus, const std::string& work, int run) {
-  const std::string folder = work + "/floor" + std::to_string(run);
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  for (const auto& entry : fs::directory_iterator(corpus)) {
-    const fs::path to = fs::path(folder) / entry.path().filename();
-    std::error_code linked;
-    fs::create_hard_link(entry.path(), to, linked);
-    if (linked) fs::copy_file(entry.path(), to);
-  }
-  return folder;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -443,7 +429,7 @@ int main(int argc, char** argv) {
   Totals t;
   try {
     for (int run = 0; run < runs; ++run) {
-      const std::string folder = freshCopy(corpus, work, run);
+      const std::string folder = freshCopy(corpus, work, "floor", run);
       const auto start = Clock::now();
       t = floorRun(folder);
       times.push_back(std::chrono::duration<double>(Clock::now() - start).count());

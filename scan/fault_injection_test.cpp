@@ -2,7 +2,6 @@
 // Faults from outside the archives: each ends the run as a failure does,
 // with no scratch file left and the user's files untouched.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 
@@ -23,6 +23,7 @@
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
 #include "testing/expected_lines.h"
+#include "testing/temp_dir.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -68,21 +69,9 @@ TEST_F(FaultTest, AScratchFileThatCantBeWrittenEndsTheRunWithoutLeftovers) {
   for (const Case& c : cases) {
     EditText2->clear();
     const TempDir folder;
-    struct Unmount {
-      std::string path;
-      ~Unmount() {
-        if (!path.empty()) ::umount2(path.c_str(), MNT_DETACH);
-      }
-    } unmount;
-    if (c.fullFileSystem) {
-      // A small file system of its own, where the system lets us mount one.
-      if (::mount("velquist-test", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
-        std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", c.what,
-                    std::strerror(errno));
-        continue;
-      }
-      unmount.path = folder.path();
-    }
+    // A small file system of its own, where the system lets us mount one.
+    std::optional<SmallTmpfs> tmpfs;
+    if (c.fullFileSystem && !tmpfs.emplace(folder.path(), "256k").mountedFor(c.what)) continue;
     writeBytes(folder.file("app.apk"), buildZip({{"classes.dex", buildDex({"La;"}).bytes},
                                                  {"classes2.dex", big, c.method}}));
     writeBytes(folder.file("mine.dex"), "mine");

@@ -55,6 +55,13 @@ start_x
 scratch_file() {  # the first scratch dex file in folder $1 (not the user's 123456.dex)
   ls "$1" | grep -E '^[1-9a-f]{6}\.dex$' | grep -vx 123456.dex | head -n1 | grep .
 }
+wait_for_scratch() {  # wait_for_scratch WHAT FOLDER: sets $scratch once one is there
+  local deadline=$((SECONDS + 30))
+  until scratch=$(scratch_file "$2"); do
+    [ $SECONDS -lt $deadline ] || fail "$1: no scratch file appeared"
+    sleep 0.01
+  done
+}
 
 # Does this machine write core files? A shell's own SIGQUIT tells. The
 # sanitizer build turns core dumps off itself.
@@ -108,11 +115,7 @@ while [ $# -ge 2 ]; do
   choose_folder_in "$win" "$scan" || fail "SIG$signal: no run started"
 
   # As soon as a scratch file is there, the signal.
-  deadline=$((SECONDS + 30))
-  until scratch=$(scratch_file "$scan"); do
-    [ $SECONDS -lt $deadline ] || fail "SIG$signal: no scratch file appeared"
-    sleep 0.01
-  done
+  wait_for_scratch "SIG$signal" "$scan"
   kill -s "$signal" "$app"
   wait_for 60 test -s "$tmp/status-$signal" || fail "SIG$signal: the program did not end"
   expected="signal $number core $((dumps * cores))"
@@ -133,11 +136,7 @@ app=$(cd "$tmp/work-pipe" && BROKEN_STDERR=1 start_reporting "$tmp/status-pipe" 
 pids+=($app)
 win=$(open_window "closed stderr")
 choose_folder_in "$win" "$scan" || fail "closed stderr: no run started"
-deadline=$((SECONDS + 30))
-until scratch=$(scratch_file "$scan"); do
-  [ $SECONDS -lt $deadline ] || fail "closed stderr: no scratch file appeared"
-  sleep 0.01
-done
+wait_for_scratch "closed stderr" "$scan"
 wait_for 30 sh -c "! ls '$scan' | grep -E '^[1-9a-f]{6}\.dex$' | grep -vxq 123456.dex" ||
   fail "closed stderr: the scratch files stayed"
 sleep 1
@@ -167,11 +166,7 @@ wait_for 20 env DISPLAY=$display2 xdotool search --onlyvisible --name "^Velquist
 win=$(DISPLAY=$display2 xdotool search --onlyvisible --name '^Velquist-by Marrowen$' | head -n1)
 sleep 0.5
 (DISPLAY=$display2 choose_folder_in "$win" "$scan") || fail "X server death: no run started"
-deadline=$((SECONDS + 30))
-until scratch=$(scratch_file "$scan"); do
-  [ $SECONDS -lt $deadline ] || fail "X server death: no scratch file appeared"
-  sleep 0.01
-done
+wait_for_scratch "X server death" "$scan"
 kill -KILL "$xvfb2"
 wait_for 60 sh -c "! kill -0 $app" || fail "X server death: the program did not end"
 status=0

@@ -62,13 +62,8 @@ choose_folder() {  # the open folder dialog: type the folder, Return
   sleep 0.5
   dialog_title=$(xdotool getwindowname "$dialog")
   if [ "${atspi:-}" = 1 ]; then
-    # The bus can be slow to show a new window's tree: a few tries.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do
-      dialog_names=$($helpers atspi-names 2>"$tmp/atspi.err") && break
-      dialog_names=""
-      sleep 0.5
-    done
-    [ -n "$dialog_names" ] || fail "AT-SPI with the dialog open: $(cat "$tmp/atspi.err")"
+    # The bus can be slow to show a new window's tree: atspi_now tries a few times.
+    dialog_names=$(atspi_now) || fail "AT-SPI with the dialog open"
   fi
   xdotool key --clearmodifiers ctrl+a
   xdotool type --delay 5 "$1"

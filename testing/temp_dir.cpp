@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Temporary folders for tests under $TMPDIR, removed with all they hold, and
-// the listing of a folder's entries with their bytes.
+// small tmpfs mounts, and the listing of a folder's entries with their bytes.
 #include "testing/temp_dir.h"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -21,6 +25,24 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+}
+
+SmallTmpfs::SmallTmpfs(const std::string& folder, const char* size) : folder_(folder) {
+  const std::string options = std::string("size=") + size;
+  if (::mount("velquist-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+    error_ = std::strerror(errno);
+  }
+}
+
+SmallTmpfs::~SmallTmpfs() {
+  if (error_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
+}
+
+bool SmallTmpfs::mountedFor(const char* what) const {
+  if (!error_.empty()) {
+    std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", what, error_.c_str());
+  }
+  return error_.empty();
 }
 
 std::map<std::string, std::string> folderContents(const std::string& folder) {

@@ -19,6 +19,25 @@ class TempDir {
   std::string path_;
 };
 
+// A small tmpfs mounted over `folder` for the holder's lifetime (size as
+// mount's option, "64k"), where the system lets the test mount one: a full
+// file system of the test's own.
+class SmallTmpfs {
+ public:
+  SmallTmpfs(const std::string& folder, const char* size);
+  ~SmallTmpfs();
+  SmallTmpfs(const SmallTmpfs&) = delete;
+  SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+  // Whether it is mounted; where it is not, says on standard output that the
+  // case `what` is skipped, and why.
+  bool mountedFor(const char* what) const;
+
+ private:
+  std::string folder_;
+  std::string error_;
+};
+
 // Every entry of `folder` (not recursive) with the bytes of each regular
 // file; folders map to "<dir>" and symbolic links to "<link>" + target.
 std::map<std::string, std::string> folderContents(const std::string& folder);

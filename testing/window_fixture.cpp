@@ -5,10 +5,23 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+#include <QFileDialog>
 #include <climits>
 
 #include "app/main_window.h"
 #include "scan/detection_run.h"
+
+FolderDialogCanceller::FolderDialogCanceller() {
+  driver_.setInterval(0);
+  QObject::connect(&driver_, &QTimer::timeout, [this] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      ++count_;
+      dialog->reject();
+    }
+  });
+  driver_.start();
+}
 
 void WindowTest::SetUp() {
   char cwd[PATH_MAX];

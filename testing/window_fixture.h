@@ -5,9 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <string>
 
 #include "testing/temp_dir.h"
+
+// While it lives, every folder dialog that opens is cancelled as soon as the
+// event loop runs, as a user pressing Escape would; count() says how many.
+class FolderDialogCanceller {
+ public:
+  FolderDialogCanceller();
+  int count() const { return count_; }
+
+ private:
+  QTimer driver_;
+  int count_ = 0;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
