@@ -13,6 +13,7 @@
 
 #include "app/append_log.h"
 #include "base/failure.h"
+#include "base/little_endian.h"
 #include "base/mapped_file.h"
 #include "dex/signature_matching.h"
 #include "dex/signature_search.h"
@@ -36,8 +37,7 @@ void requireHeader(const DexBytes& file) {
 }  // namespace
 
 uint32_t getAddress(const uint8_t* fourBytes) {
-  return static_cast<uint32_t>(fourBytes[0]) | (static_cast<uint32_t>(fourBytes[1]) << 8) |
-         (static_cast<uint32_t>(fourBytes[2]) << 16) | (static_cast<uint32_t>(fourBytes[3]) << 24);
+  return readLe32(fourBytes);
 }
 
 uint32_t getStringsCount(const DexBytes& file) {
