@@ -218,6 +218,20 @@ TEST_F(CheckAssetsTest, DamagedDexEntriesEndTheInspectionBeforeTheVerdict) {
   }
 }
 
+// A central directory that names one local classes.dex a thousand times
+// would unpack it a thousand times: the first record stops the inspection,
+// before a second scratch file is made.
+TEST_F(CheckAssetsTest, ACentralDirectoryRepeatingOneLocalHeaderEndsTheInspection) {
+  const std::string dex = buildDex({"La;"}).bytes;
+  std::vector<ZipFixtureEntry> records(1000, ZipFixtureEntry{"classes.dex", dex});
+  for (size_t i = 1; i < records.size(); ++i) records[i].statedLocalOffset = 0;
+  archive("bomb.zip", records);
+  const std::string outcome = inspect("bomb.zip");
+  EXPECT_EQ(outcome.rfind("FAILED: unpack entry: ", 0), 0u) << outcome;
+  EXPECT_NE(outcome.find("another entry has the same local header"), std::string::npos) << outcome;
+  EXPECT_LE(scratch.size(), 1u);
+}
+
 // Another program cuts the archive short as soon as the first scratch file
 // appears, while its entry is being unpacked: the inspection fails, saying
 // the archive changed, with the scratch file on the list for the clean-up.

@@ -226,6 +226,47 @@ void ZipArchive::readCentralDirectory() {
                        std::to_string(directory.count) + " records, it holds " +
                        std::to_string(entries_.size()) + ")");
   }
+  placeRecords(cdStart);
   // Names and fields read from a vanished page were zeros.
   file_.requireIntact();
+}
+
+std::optional<int64_t> ZipArchive::localHeaderPosition(const ZipEntry& entry) const {
+  int64_t position = 0;
+  if (!shift_ || entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX) ||
+      __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift_, &position)) {
+    return std::nullopt;
+  }
+  return position;
+}
+
+// Local records lie one after the other before the central directory, so
+// each may reach at most to the next header that a record states, and must
+// start where the one before it has ended (unpack() reads that one's header
+// to know). Two records stating the same header share it: neither may have
+// it.
+void ZipArchive::placeRecords(size_t centralDirectoryStart) {
+  directoryStart_ = centralDirectoryStart;
+  places_.assign(entries_.size(), RecordPlace{centralDirectoryStart, kFirst});
+  std::vector<std::pair<uint64_t, size_t>> starts;  // header position, entry index
+  starts.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const std::optional<int64_t> position = localHeaderPosition(entries_[i]);
+    if (position && *position >= 0 && static_cast<uint64_t>(*position) < centralDirectoryStart) {
+      starts.emplace_back(static_cast<uint64_t>(*position), i);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const auto [position, index] = starts[k];
+    const bool shared = (k > 0 && starts[k - 1].first == position) ||
+                        (k + 1 < starts.size() && starts[k + 1].first == position);
+    RecordPlace& place = places_[index];
+    if (shared) {
+      place.limit = position;
+    } else if (k + 1 < starts.size()) {
+      place.limit = starts[k + 1].first;
+    }
+    if (k > 0) place.previous = starts[k - 1].second;
+  }
 }

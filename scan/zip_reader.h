@@ -47,11 +47,20 @@ class ZipArchive {
   // size and the CRC-32 its central record states. Stored, deflate, bzip2 and
   // LZMA entries are unpacked; an encrypted entry, another method, data that
   // runs past the file, a missing local header or an archive that changed
-  // since it was opened is a Failure.
+  // since it was opened is a Failure. So is an entry whose local record
+  // (header, name, extra field and data) overlaps another entry's or the
+  // central directory: one that shares its local header with another
+  // record, or reaches past the next local header that a record states, or
+  // into the central directory. `entry` is one of entries().
   void unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const;
 
  private:
   void readCentralDirectory();
+  void placeRecords(size_t centralDirectoryStart);
+  // Where the local header of `entry` lies in the file (before it where
+  // negative); none where the central directory's stated offset is out of
+  // range or the sum overflows.
+  std::optional<int64_t> localHeaderPosition(const ZipEntry& entry) const;
 
   MappedFile file_;
   std::vector<ZipEntry> entries_;
@@ -59,4 +68,16 @@ class ZipArchive {
   // archive proper (data prepended to a ZIP file shifts all its offsets).
   // None where the stated central-directory offset lies beyond any file.
   std::optional<int64_t> shift_;
+  // Where each entry's local record lies among the others, in entry order.
+  struct RecordPlace {
+    // The position its record may not pass: the next local header that any
+    // record states, else the start of the central directory; its own
+    // header's position where another record states the same header.
+    uint64_t limit = 0;
+    // The entry whose header comes right before its own, or kFirst.
+    size_t previous = kFirst;
+  };
+  static constexpr size_t kFirst = SIZE_MAX;
+  std::vector<RecordPlace> places_;
+  uint64_t directoryStart_ = 0;  // where the central directory starts in the file
 };

@@ -16,6 +16,7 @@
 
 #include "base/failure.h"
 #include "base/unique_fd.h"
+#include "scan/zip_format.h"
 #include "testing/temp_dir.h"
 #include "testing/zip_writer.h"
 
@@ -189,6 +190,75 @@ TEST_F(ZipReaderTest, DataRunningPastTheFileFails) {
   patchLe32At(tooLong, tooLong.find("PK\x01\x02") + 20, 0x1000);
   patchLe32At(tooLong, tooLong.find("PK\x01\x02") + 24, 0x1000);
   EXPECT_NE(failureOf(tooLong).find("runs past the end"), std::string::npos) << failureOf(tooLong);
+}
+
+// Local records lie one after another before the central directory: a record
+// that shares its header with another, lies inside another's data or reaches
+// into the central directory makes the archive damaged, whichever entry is
+// unpacked. Records of one name with data of their own are not overlaps.
+TEST_F(ZipReaderTest, EntriesWhoseRecordsOverlapAreDamaged) {
+  const std::string dex = sample();
+  // The local record of a deflated classes.dex alone: what a second central
+  // record can point at from inside another entry's data.
+  const std::string alone = buildZip({{"classes.dex", dex}});
+  const std::string localRecord = alone.substr(0, alone.find("PK\x01\x02"));
+
+  ZipFixtureEntry sameHeader{"classes.dex", dex};
+  sameHeader.statedLocalOffset = 0;
+  ZipFixtureEntry insideOther{"classes.dex", dex};
+  insideOther.statedLocalOffset = LocalFileHeader::kSize + std::string("assets/a.bin").size();
+  ZipFixtureEntry intoDirectory{"b.txt", "tail", 0};
+  intoDirectory.statedCompressedSize = 4 + 10;
+  intoDirectory.uncompressedSize = 4 + 10;
+  struct Case {
+    const char* what;
+    std::vector<ZipFixtureEntry> entries;
+    size_t unpackedEntry;
+    const char* reason;  // "" where it unpacks
+  };
+  const std::vector<Case> cases = {
+      {"the same local header twice, the first record",
+       {{"classes.dex", dex}, sameHeader},
+       0,
+       "another entry has the same local header"},
+      {"the same local header twice, the second record",
+       {{"classes.dex", dex}, sameHeader},
+       1,
+       "another entry has the same local header"},
+      {"one entry's data inside another's",
+       {{"assets/a.bin", localRecord, 0}, insideOther},
+       1,
+       "lies inside the entry before it"},
+      {"the outer entry of the two",
+       {{"assets/a.bin", localRecord, 0}, insideOther},
+       0,
+       "overlaps the next entry"},
+      {"data that runs into the central directory",
+       {{"a.txt", "head", 0}, intoDirectory},
+       1,
+       "overlaps the central directory"},
+      {"one name, two records with data of their own",
+       {{"classes.dex", dex}, {"classes.dex", dex + "x"}},
+       1,
+       ""},
+      {"the entries before an overlapping one", {{"a.txt", "head", 0}, intoDirectory}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    const ZipArchive archive(write(buildZip(c.entries)));
+    std::string failure;
+    try {
+      const std::string bytes = unpacked(archive, c.unpackedEntry);
+      EXPECT_EQ(bytes, c.entries[c.unpackedEntry].data) << c.what;
+    } catch (const Failure& f) {
+      failure = f.what();
+    }
+    if (*c.reason == '\0') {
+      EXPECT_EQ(failure, "") << c.what;
+    } else {
+      EXPECT_NE(failure.find("damaged archive ("), std::string::npos) << c.what << ": " << failure;
+      EXPECT_NE(failure.find(c.reason), std::string::npos) << c.what << ": " << failure;
+    }
+  }
 }
 
 TEST_F(ZipReaderTest, ArchivesThatCannotBeOpened) {

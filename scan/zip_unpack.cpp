@@ -296,36 +296,80 @@ void unpackLzma(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   });
 }
 
-// The compressed bytes of `entry`, after its local header: the header is
-// found at its stated offset plus `shift`, the bytes prepended to the
-// archive (none can be stated where the central directory's own stated
-// offset is out of range).
-const uint8_t* entryData(const ZipEntry& entry, std::optional<int64_t> shift, const Output& out) {
-  if (!shift) {
+// A local record: header, name, extra field, then `compressedSize` bytes of
+// data.
+struct LocalRecord {
+  enum Found { kWhole, kNoHeader, kPastTheEnd } found = kNoHeader;
+  const uint8_t* data = nullptr;  // the compressed bytes
+  uint64_t end = 0;               // the position right after them
+};
+
+// The local record whose header is at `header` in the archive.
+LocalRecord readLocalRecord(const MappedFile& archive, int64_t header, uint64_t compressedSize) {
+  ByteReader rest;
+  if (header >= 0 && static_cast<uint64_t>(header) <= archive.size()) {
+    rest = ByteReader(archive.data() + header, archive.data() + archive.size());
+  }
+  Record<LocalFileHeader> fixed;
+  if (!fixed.getFrom(&rest) || fixed.get(LocalFileHeader::kSignature) != LocalFileHeader::kMagic) {
+    return {};
+  }
+  ByteReader compressed;
+  if (!rest.skip(fixed.get(LocalFileHeader::kNameLength)) ||
+      !rest.skip(fixed.get(LocalFileHeader::kExtraLength)) ||
+      !rest.getBytes(compressedSize, &compressed)) {
+    return {LocalRecord::kPastTheEnd};
+  }
+  return {LocalRecord::kWhole, compressed.data(),
+          static_cast<uint64_t>(rest.data() - archive.data())};
+}
+
+// Where an entry's local record lies: its header's position, the position
+// its record may not pass and where the central directory starts; the
+// header and stated size of the record right before it, if any.
+struct RecordBounds {
+  std::optional<int64_t> header;
+  bool directoryOffsetInRange;
+  uint64_t limit;
+  uint64_t directoryStart;
+  std::optional<int64_t> previousHeader;
+  uint64_t previousCompressedSize;
+};
+
+// The compressed bytes of `entry`, after its local header. Its record must
+// lie within `bounds` and after the record before it.
+const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, const Output& out) {
+  if (!bounds.header) {
+    if (bounds.directoryOffsetInRange) fail(kStep, out.what, "local header offset out of range");
     failData(out, "no local header at offset " + std::to_string(entry.localHeaderOffset) +
                       " (the central directory's stated offset is out of range)");
   }
-  int64_t local = 0;
-  if (entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX) ||
-      __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift, &local)) {
-    fail(kStep, out.what, "local header offset out of range");
+  const int64_t header = *bounds.header;
+  const LocalRecord record = readLocalRecord(out.archive, header, entry.compressedSize);
+  if (record.found == LocalRecord::kNoHeader) {
+    failData(out, "no local header at offset " + std::to_string(header));
   }
-  ByteReader rest;
-  Record<LocalFileHeader> header;
-  if (local >= 0 && static_cast<uint64_t>(local) <= out.archive.size()) {
-    rest = ByteReader(out.archive.data() + local, out.archive.data() + out.archive.size());
-  }
-  if (!header.getFrom(&rest) ||
-      header.get(LocalFileHeader::kSignature) != LocalFileHeader::kMagic) {
-    failData(out, "no local header at offset " + std::to_string(local));
-  }
-  ByteReader compressed;
-  if (!rest.skip(header.get(LocalFileHeader::kNameLength)) ||
-      !rest.skip(header.get(LocalFileHeader::kExtraLength)) ||
-      !rest.getBytes(entry.compressedSize, &compressed)) {
+  if (record.found == LocalRecord::kPastTheEnd) {
     failData(out, "entry data runs past the end of the archive");
   }
-  return compressed.data();
+  auto overlap = [&](const char* what) {
+    out.archive.requireIntact();
+    fail(kStep, out.what, std::string("damaged archive (") + what + ")");
+  };
+  if (record.end > bounds.limit) {
+    if (bounds.limit == static_cast<uint64_t>(header))
+      overlap("another entry has the same local header");
+    if (bounds.limit == bounds.directoryStart) overlap("the entry overlaps the central directory");
+    overlap("the entry overlaps the next entry");
+  }
+  if (bounds.previousHeader) {
+    const LocalRecord previous =
+        readLocalRecord(out.archive, *bounds.previousHeader, bounds.previousCompressedSize);
+    if (previous.found == LocalRecord::kWhole && previous.end > static_cast<uint64_t>(header)) {
+      overlap("the entry lies inside the entry before it");
+    }
+  }
+  return record.data;
 }
 
 }  // namespace
@@ -339,7 +383,20 @@ void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& out
     fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
   }
 
-  const uint8_t* in = entryData(entry, shift_, out);
+  const size_t index = static_cast<size_t>(&entry - entries_.data());
+  if (index >= entries_.size()) fail(kStep, what, "not an entry of this archive");
+  const RecordPlace& place = places_[index];
+  RecordBounds bounds{localHeaderPosition(entry),
+                      shift_.has_value(),
+                      place.limit,
+                      directoryStart_,
+                      std::nullopt,
+                      0};
+  if (place.previous != kFirst) {
+    bounds.previousHeader = localHeaderPosition(entries_[place.previous]);
+    bounds.previousCompressedSize = entries_[place.previous].compressedSize;
+  }
+  const uint8_t* in = entryData(entry, bounds, out);
   switch (entry.method) {
     case kStored:
       unpackStored(in, entry, out);

@@ -163,25 +163,28 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     const uint64_t usize = e.uncompressedSize.value_or(e.data.size());
     uint16_t flags = e.flags;
     if (e.method == 14 && e.lzmaEndMarker) flags |= 2;
-    const uint64_t offset = out.size() - base;
-    const std::string zip64Extra = e.centralExtra.value_or(
-        e.zip64 ? zip64ExtraField({usize, body.size(), offset}) : std::string());
+    const uint64_t offset = e.statedLocalOffset.value_or(out.size() - base);
+    const uint64_t csize = e.statedCompressedSize.value_or(body.size());
+    const std::string zip64Extra =
+        e.centralExtra.value_or(e.zip64 ? zip64ExtraField({usize, csize, offset}) : std::string());
     const bool maxUncompressed = e.zip64 || (e.maxedFields & kZip64Uncompressed);
     const bool maxCompressed = e.zip64 || (e.maxedFields & kZip64Compressed);
     const bool maxOffset = e.zip64 || (e.maxedFields & kZip64Offset);
-    // Local header.
-    put32(out, e.badLocalSignature ? 0x04034b51 : 0x04034b50);
-    put16(out, e.zip64 ? 45 : 20);
-    put16(out, flags);
-    put16(out, e.method);
-    put32(out, 0);  // time and date
-    put32(out, crc);
-    put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
-    put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(usize));
-    put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 0);
-    out += e.name;
-    out += body;
+    if (!e.statedLocalOffset) {
+      // Local header, then the data.
+      put32(out, e.badLocalSignature ? 0x04034b51 : 0x04034b50);
+      put16(out, e.zip64 ? 45 : 20);
+      put16(out, flags);
+      put16(out, e.method);
+      put32(out, 0);  // time and date
+      put32(out, crc);
+      put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
+      put32(out, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(usize));
+      put16(out, static_cast<uint32_t>(e.name.size()));
+      put16(out, 0);
+      out += e.name;
+      out += body;
+    }
     // Central record.
     put32(central, 0x02014b50);
     put16(central, e.zip64 ? 45 : 20);
@@ -190,7 +193,7 @@ std::string buildZip(const std::vector<ZipFixtureEntry>& entries,
     put16(central, e.method);
     put32(central, 0);
     put32(central, crc);
-    put32(central, maxCompressed ? 0xFFFFFFFF : static_cast<uint32_t>(body.size()));
+    put32(central, maxCompressed ? 0xFFFFFFFF : static_cast<uint32_t>(csize));
     put32(central, maxUncompressed ? 0xFFFFFFFF : static_cast<uint32_t>(usize));
     put16(central, static_cast<uint32_t>(e.name.size()));
     put16(central, static_cast<uint32_t>(zip64Extra.size()));

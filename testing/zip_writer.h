@@ -35,6 +35,12 @@ struct ZipFixtureEntry {
   std::optional<std::string> packed;
   bool lzmaEndMarker = true;  // LZMA: end the stream with an end marker (sets flag bit 1)
   bool badLocalSignature = false;
+  // The local header offset that the central record states; the entry then
+  // has no local header and data of its own (its record points at another
+  // entry's header, or into another entry's data).
+  std::optional<uint64_t> statedLocalOffset;
+  // The compressed size that the central record states instead of the real one.
+  std::optional<uint64_t> statedCompressedSize;
 };
 
 constexpr uint8_t kZip64Uncompressed = 1, kZip64Compressed = 2, kZip64Offset = 4;
