@@ -4,17 +4,19 @@
 carries, into app/resources/, and the same icon for the desktop's icon theme:
 PNGs in the hicolor sizes and a scalable SVG, into app/resources/icons/.
 Standard library only; the output is deterministic, so running it again
-reproduces the committed files."""
+reproduces the committed files (tools/artwork_test.py checks it)."""
 import math
 import os
 import struct
 import zlib
 
+import sys
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "app", "resources")
+# app/resources/, or the folder given as the first argument.
+OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "app", "resources")
 ICON_NAME = "org.velquist.velquist"
 ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
-SUPERSAMPLING = 4
 
 
 def lens(x, y, cx, cy, r):
@@ -109,55 +111,68 @@ def make_png(w, h, pixel, colour_type):
             + png_chunk(b"IEND", b""))
 
 
-def scaled_icon_pixel(size):
-    """The icon at size x size pixels. At 32 pixels, its own size, it is
-    the icon pixel for pixel; at other sizes each pixel averages
-    SUPERSAMPLING x SUPERSAMPLING points of the drawing (colours weighted by
-    their opacity)."""
-    if size == 32:
-        return icon_pixel
-    n = SUPERSAMPLING
+def ico_pixels(ico):
+    """The 32 x 32 RGBA pixels of the icon file `ico` (one 32-bit BMP image
+    with its AND mask), top row first."""
+    size = 32
+    bmp = ico[6 + 16:]
+    header_size = struct.unpack_from("<I", bmp)[0]
+    rows = []
+    for row in range(size):
+        at = header_size + 4 * size * (size - 1 - row)  # BMP rows run bottom-up
+        rows.append([tuple(bmp[at + 4 * x + i] for i in (2, 1, 0, 3)) for x in range(size)])
+    return rows
+
+
+def scaled_icon_pixel(pixels, size):
+    """The 32-pixel icon `pixels` at size x size pixels: each new pixel
+    takes the colours of the icon pixels it covers, weighted by the area
+    it covers of each and by their opacity. At multiples of 32 pixels that
+    is each icon pixel repeated, so the theme's icons are tb.ico's pixels
+    at every size."""
     scale = 32 / size
 
     def pixel(x, y):
-        r = g = b = a = 0
-        for j in range(n):
-            for i in range(n):
-                u = (x + (i + 0.5) / n) * scale - 0.5
-                v = (y + (j + 0.5) / n) * scale - 0.5
-                pr, pg, pb, pa = icon_pixel(u, v)
-                r += pr * pa
-                g += pg * pa
-                b += pb * pa
-                a += pa
+        r = g = b = a = weight = 0.0
+        x0, x1, y0, y1 = x * scale, (x + 1) * scale, y * scale, (y + 1) * scale
+        for sy in range(int(y0), min(32, math.ceil(y1))):
+            h = min(y1, sy + 1) - max(y0, sy)
+            for sx in range(int(x0), min(32, math.ceil(x1))):
+                w = (min(x1, sx + 1) - max(x0, sx)) * h
+                pr, pg, pb, pa = pixels[sy][sx]
+                r += pr * pa * w
+                g += pg * pa * w
+                b += pb * pa * w
+                a += pa * w
+                weight += w
         if a == 0:
             return (0, 0, 0, 0)
-        return (round(r / a), round(g / a), round(b / a), round(a / (n * n)))
+        return (round(r / a), round(g / a), round(b / a), round(a / weight))
 
     return pixel
 
 
-def icon_svg():
-    """The icon as a vector drawing in the icon's own 32-unit grid: the
-    shapes of icon_pixel, whose pixel (x, y) covers [x, x + 1] x [y, y + 1]."""
-    # The shield's bottom arc meets its sides where |x - 16| = 13.
-    side = 18.5 + math.sqrt(13.5 ** 2 - 13 ** 2)
-    top = "#%02x%02x%02x" % (40, 150, 90)
-    bottom = "#%02x%02x%02x" % (40, 150 + 31 * 2, 90)
-    return f"""<?xml version="1.0" encoding="UTF-8"?>
-<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
-  <defs>
-    <linearGradient id="shield" x1="0" y1="0" x2="0" y2="1">
-      <stop offset="0" stop-color="{top}"/>
-      <stop offset="1" stop-color="{bottom}"/>
-    </linearGradient>
-  </defs>
-  <path d="M3 2.5H29V{side:.3f}A13.5 13.5 0 0 1 3 {side:.3f}Z" fill="url(#shield)"/>
-  <circle cx="13.5" cy="13.5" r="7.2" fill="#fafafa"/>
-  <circle cx="13.5" cy="13.5" r="5" fill="#aae1f0"/>
-  <path d="M17 17L27 27" stroke="#fafafa" stroke-width="2.5"/>
-</svg>
-"""
+def icon_svg(pixels):
+    """The icon as a vector drawing of its own pixels: one unit square per
+    opaque pixel of the 32-unit grid, runs of one colour in a row joined."""
+    rects = []
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < 32:
+            if row[x][3] == 0:
+                x += 1
+                continue
+            end = x
+            while end + 1 < 32 and row[end + 1] == row[x]:
+                end += 1
+            r, g, b, _ = row[x]
+            rects.append(f'  <rect x="{x}" y="{y}" width="{end - x + 1}" height="1" '
+                         f'fill="#{r:02x}{g:02x}{b:02x}"/>')
+            x = end + 1
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" '
+            'viewBox="0 0 32 32" shape-rendering="crispEdges">\n'
+            + "\n".join(rects) + "\n</svg>\n")
 
 
 def write(path, data):
@@ -167,13 +182,15 @@ def write(path, data):
 
 
 if __name__ == "__main__":
-    write(os.path.join(OUT, "tb.ico"), make_ico())
+    ico = make_ico()
+    write(os.path.join(OUT, "tb.ico"), ico)
     write(os.path.join(OUT, "beijing.png"),
           make_png(622, 220, lambda x, y: banner_pixel(x, y, 622, 220), 2))
-    # The same icon for the desktop's icon theme.
+    # The same icon for the desktop's icon theme, drawn from tb.ico's pixels.
+    pixels = ico_pixels(ico)
     theme = os.path.join(OUT, "icons", "hicolor")
     for size in ICON_SIZES:
         write(os.path.join(theme, f"{size}x{size}", "apps", ICON_NAME + ".png"),
-              make_png(size, size, scaled_icon_pixel(size), 6))
+              make_png(size, size, scaled_icon_pixel(pixels, size), 6))
     write(os.path.join(theme, "scalable", "apps", ICON_NAME + ".svg"),
-          icon_svg().encode("utf-8"))
+          icon_svg(pixels).encode("utf-8"))
