@@ -26,13 +26,13 @@ struct Needle {
   uint8_t row;     // its row number in that table
 };
 
-constexpr size_t kNeedleCount = std::size(kProtectorSignatures) + std::size(kAdSignatures);
+constexpr size_t kNeedleCount = kSignatureRowCount;
 
 constexpr size_t shortestSubstring() {
   size_t shortest = SIZE_MAX;
-  for (const SignatureRow& row : kProtectorSignatures)
+  forEachSignatureRow([&shortest](const SignatureRow& row, bool, size_t) {
     shortest = std::min(shortest, row.substring.size());
-  for (const SignatureRow& row : kAdSignatures) shortest = std::min(shortest, row.substring.size());
+  });
   return shortest;
 }
 constexpr size_t kShortestSubstring = shortestSubstring();
@@ -58,10 +58,16 @@ uint64_t headWord(const uint8_t* p, size_t n) {
   return word;
 }
 
-uint32_t head4Of(const uint8_t* p) {
-  uint32_t head;
-  std::memcpy(&head, p, 4);
-  return head;
+uint32_t load32(const uint8_t* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
+  return word;
+}
+
+uint64_t load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
 }
 
 SignatureIndex makeIndex() {
@@ -71,15 +77,13 @@ SignatureIndex makeIndex() {
     uint8_t row;
   };
   std::vector<Text> texts;
-  for (size_t r = 0; r < std::size(kProtectorSignatures); ++r) {
-    texts.push_back({kProtectorSignatures[r].substring, true, static_cast<uint8_t>(r)});
-  }
-  for (size_t r = 0; r < std::size(kAdSignatures); ++r) {
-    texts.push_back({kAdSignatures[r].substring, false, static_cast<uint8_t>(r)});
-  }
-  // Substrings with the same first four bytes next to each other.
+  forEachSignatureRow([&texts](const SignatureRow& row, bool protector, size_t number) {
+    texts.push_back({row.substring, protector, static_cast<uint8_t>(number)});
+  });
+  // Substrings with the same first four bytes (a group's load32 key) next to
+  // each other.
   std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) {
-    return a.text.substr(0, 4) < b.text.substr(0, 4);
+    return a.text.substr(0, sizeof(uint32_t)) < b.text.substr(0, sizeof(uint32_t));
   });
   SignatureIndex index;
   for (size_t i = 0; i < texts.size(); ++i) {
@@ -87,8 +91,8 @@ SignatureIndex makeIndex() {
     const size_t n = std::min<size_t>(texts[i].text.size(), 8);
     const uint64_t mask = n == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1;
     index.needles[i] = {headWord(p, n), mask, texts[i].text, texts[i].protector, texts[i].row};
-    if (index.groupCount == 0 || index.groups[index.groupCount - 1].head4 != head4Of(p)) {
-      index.groups[index.groupCount++] = {head4Of(p), i, 0, {}};
+    if (index.groupCount == 0 || index.groups[index.groupCount - 1].head4 != load32(p)) {
+      index.groups[index.groupCount++] = {load32(p), i, 0, {}};
     }
     NeedleGroup& group = index.groups[index.groupCount - 1];
     ++group.count;
@@ -103,7 +107,7 @@ const SignatureIndex kIndex = makeIndex();
 // passes mayStartSignature and has at least kShortestSubstring (>= 6) bytes
 // from it.
 const NeedleGroup* groupAt(const uint8_t* p) {
-  const uint32_t head4 = head4Of(p);
+  const uint32_t head4 = load32(p);
   for (size_t g = 0; g < kIndex.groupCount; ++g) {
     const NeedleGroup& group = kIndex.groups[g];
     if (group.head4 != head4) continue;
@@ -131,30 +135,6 @@ bool needleAt(const Needle& needle, const uint8_t* p, size_t left, uint64_t head
   return false;
 }
 
-// The distinct pairs of first two bytes of the substrings of both tables.
-struct StartPairs {
-  uint8_t first[kNeedleCount] = {};
-  uint8_t second[kNeedleCount] = {};
-  size_t count = 0;
-};
-
-constexpr StartPairs makeStartPairs() {
-  StartPairs pairs;
-  auto add = [&pairs](std::string_view s) {
-    const auto b0 = static_cast<uint8_t>(s[0]), b1 = static_cast<uint8_t>(s[1]);
-    for (size_t i = 0; i < pairs.count; ++i) {
-      if (pairs.first[i] == b0 && pairs.second[i] == b1) return;
-    }
-    pairs.first[pairs.count] = b0;
-    pairs.second[pairs.count++] = b1;
-  };
-  for (const SignatureRow& row : kProtectorSignatures) add(row.substring);
-  for (const SignatureRow& row : kAdSignatures) add(row.substring);
-  return pairs;
-}
-
-constexpr StartPairs kStartPairs = makeStartPairs();
-
 // Bit i set where byte i of `first` and byte i of `second` (the bytes one
 // further on) are the first two of a substring, for i from 0 to 15. SSE2,
 // which every x86-64 has: two compares a pair.
@@ -179,18 +159,6 @@ template <size_t... I>
 [[gnu::always_inline]] inline unsigned pairsAt(const uint8_t* p) {
   return pairsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)));
-}
-
-uint64_t load64(const uint8_t* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
-
-uint32_t load32(const uint8_t* p) {
-  uint32_t word;
-  std::memcpy(&word, p, 4);
-  return word;
 }
 
 // The pairs of the n bytes at p, 7 <= n <= 16, read as two words each and

@@ -6,28 +6,53 @@
 // functions over bytes; the matchers add the decoding and the appends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <string_view>
 
 #include "dex/signature_tables.h"
 
-// By first byte, the set of second bytes (bit b of word b / 64) of the
-// substrings of both tables: most positions that can't start a substring are
-// told apart by their first two bytes ("LL", "La"), without a call.
+inline constexpr size_t kSignatureRowCount =
+    std::size(kProtectorSignatures) + std::size(kAdSignatures);
+
+// The distinct pairs of first two bytes of the substrings of both tables,
+// in table order: what a position must start with to start a substring.
+struct StartPairs {
+  uint8_t first[kSignatureRowCount] = {};
+  uint8_t second[kSignatureRowCount] = {};
+  size_t count = 0;
+};
+constexpr StartPairs makeStartPairs() {
+  StartPairs pairs;
+  forEachSignatureRow([&pairs](const SignatureRow& row, bool, size_t) {
+    const auto b0 = static_cast<uint8_t>(row.substring[0]);
+    const auto b1 = static_cast<uint8_t>(row.substring[1]);
+    for (size_t i = 0; i < pairs.count; ++i) {
+      if (pairs.first[i] == b0 && pairs.second[i] == b1) return;
+    }
+    pairs.first[pairs.count] = b0;
+    pairs.second[pairs.count++] = b1;
+  });
+  return pairs;
+}
+inline constexpr StartPairs kStartPairs = makeStartPairs();
+
+// The start pairs as a lookup: by first byte, the set of second bytes (bit
+// b of word b / 64). Most positions that can't start a substring are told
+// apart by their first two bytes ("LL", "La"), without a call.
 struct TwoBytePrefilter {
   bool first[256] = {};
   uint64_t second[256][4] = {};
 };
 constexpr TwoBytePrefilter makeTwoBytePrefilter() {
   TwoBytePrefilter prefilter;
-  auto add = [&prefilter](std::string_view s) {
-    const auto b0 = static_cast<uint8_t>(s[0]), b1 = static_cast<uint8_t>(s[1]);
+  for (size_t i = 0; i < kStartPairs.count; ++i) {
+    const uint8_t b0 = kStartPairs.first[i], b1 = kStartPairs.second[i];
     prefilter.first[b0] = true;
-    prefilter.second[b0][b1 >> 6] |= uint64_t{1} << (b1 & 63);
-  };
-  for (const SignatureRow& row : kProtectorSignatures) add(row.substring);
-  for (const SignatureRow& row : kAdSignatures) add(row.substring);
+    prefilter.second[b0][b1 / 64] |= uint64_t{1} << (b1 % 64);
+  }
   return prefilter;
 }
 inline constexpr TwoBytePrefilter kTwoBytePrefilter = makeTwoBytePrefilter();
@@ -36,7 +61,7 @@ inline constexpr TwoBytePrefilter kTwoBytePrefilter = makeTwoBytePrefilter();
 // start none. p[0] and p[1] must be readable.
 inline bool mayStartSignature(const uint8_t* p) {
   return kTwoBytePrefilter.first[p[0]] &&
-         (kTwoBytePrefilter.second[p[0]][p[1] >> 6] >> (p[1] & 63) & 1) != 0;
+         (kTwoBytePrefilter.second[p[0]][p[1] / 64] >> (p[1] % 64) & 1) != 0;
 }
 
 // Row numbers (0-based, in table order) of the first row of each table whose

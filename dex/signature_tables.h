@@ -3,6 +3,8 @@
 // and compared by code points; the first matching row of a table decides.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 
 struct SignatureRow {
@@ -36,3 +38,13 @@ inline constexpr SignatureRow kAdSignatures[] = {
     // "Lnp/" THAANA LETTER SHAVIYANI (U+0781) ";" = bytes 4C 6E 70 2F DE 81 3B.
     {"Lnp/\u0781;", "dex文件中发现np弹窗配置"},
 };
+
+// Calls visit(row, protector, number) for every row of both tables, the
+// protector table first: `protector` tells the table, `number` is the row's
+// 0-based place in it.
+template <typename Visit>
+constexpr void forEachSignatureRow(Visit visit) {
+  for (size_t r = 0; r < std::size(kProtectorSignatures); ++r)
+    visit(kProtectorSignatures[r], true, r);
+  for (size_t r = 0; r < std::size(kAdSignatures); ++r) visit(kAdSignatures[r], false, r);
+}

@@ -14,8 +14,9 @@ namespace {
 // protector row whose substring starts in the suffix, bits 3-6 the first ad
 // row; all ones where none does.
 constexpr uint8_t kValid = 0x80;
-constexpr uint8_t kProtectorNone = 7;
-constexpr uint8_t kAdNone = 15;
+constexpr int kAdShift = 3;
+constexpr uint8_t kProtectorNone = (1 << kAdShift) - 1;  // also the mask of the protector bits
+constexpr uint8_t kAdNone = 15;                          // also the mask of the ad bits
 static_assert(std::size(kProtectorSignatures) <= kProtectorNone, "protector rows fit in 3 bits");
 static_assert(std::size(kAdSignatures) <= kAdNone, "ad rows fit in 4 bits");
 
@@ -38,14 +39,14 @@ std::vector<uint8_t> suffixMatches(const uint8_t* begin, const uint8_t* end) {
       if (rows.protector != kNoRow) protector = std::min(protector, rows.protector);
       if (rows.ad != kNoRow) ad = std::min(ad, rows.ad);
     }
-    cells[i] = static_cast<uint8_t>((valid ? kValid : 0) | protector | (ad << 3));
+    cells[i] = static_cast<uint8_t>((valid ? kValid : 0) | protector | (ad << kAdShift));
   }
   return cells;
 }
 
 StringMatch matchOfSuffix(uint8_t cell) {
   if ((cell & kValid) == 0) return {};
-  const uint8_t protector = cell & 7, ad = (cell >> 3) & 15;
+  const uint8_t protector = cell & kProtectorNone, ad = (cell >> kAdShift) & kAdNone;
   return {protector == kProtectorNone ? nullptr : &kProtectorSignatures[protector],
           ad == kAdNone ? nullptr : &kAdSignatures[ad]};
 }

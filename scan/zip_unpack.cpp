@@ -43,6 +43,8 @@ constexpr uint64_t kMaxWholeInflate = 4 << 20;
 // The largest LZMA dictionary allocated, whatever an entry's properties
 // claim (up to 4 GiB).
 constexpr uint64_t kMaxLzmaDictionary = 256 << 20;
+// The largest piece of input handed to a codec at once (1 GiB).
+constexpr uint32_t kMaxCodecInput = 1u << 30;
 
 // Where an entry's bytes come from and go, and what failures name.
 struct Output {
@@ -138,7 +140,7 @@ void unpackStored(const uint8_t* in, const ZipEntry& entry, const Output& out) {
 }
 
 // The compressed bytes, handed to a codec whose input counter is 32 bits
-// wide in pieces of at most 1 GiB.
+// wide in pieces of at most kMaxCodecInput.
 struct ChunkedInput {
   const uint8_t* next;
   uint64_t left;
@@ -147,7 +149,7 @@ struct ChunkedInput {
   template <typename Byte, typename Count>
   void refill(Byte*& codecNext, Count& codecAvail) {
     if (codecAvail != 0 || left == 0) return;
-    const Count piece = left > (1u << 30) ? Count{1u << 30} : static_cast<Count>(left);
+    const Count piece = left > kMaxCodecInput ? Count{kMaxCodecInput} : static_cast<Count>(left);
     codecNext = reinterpret_cast<Byte*>(const_cast<uint8_t*>(next));
     codecAvail = piece;
     next += piece;
