@@ -62,7 +62,7 @@ uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
 // read, that is the failure, not what the vanished bytes looked like.
 [[noreturn]] void failData(const Output& out, const std::string& reason) {
   out.archive.requireIntact();
-  fail(kStep, out.what, reason);
+  fail(kStep, out.what, reason, FailureKind::Damaged);
 }
 
 void writeAll(const Output& out, const uint8_t* p, size_t n) {
@@ -161,7 +161,7 @@ struct ChunkedInput {
 // pass over them is made.
 void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
-  if (!state) fail(kStep, out.what, "out of memory");
+  if (!state) fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;
   ChunkedInput input{in, entry.compressedSize};
@@ -192,17 +192,20 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
   const uint64_t size = entry.uncompressedSize;
   if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
     fail(kStep, out.what,
-         "stated size " + std::to_string(size) + " is more than the compressed data can hold");
+         "stated size " + std::to_string(size) + " is more than the compressed data can hold",
+         FailureKind::Damaged);
   }
   if (size > kMaxWholeInflate) {
     unpackLargeDeflate(in, entry, out);
     return;
   }
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-  if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
+  if (!buffer)
+    fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes",
+         FailureKind::NoMemory);
   std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-  if (!inflater) fail(kStep, out.what, "out of memory");
+  if (!inflater) fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   const libdeflate_result result = libdeflate_deflate_decompress(
       inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
   if (result == LIBDEFLATE_SHORT_OUTPUT) {
@@ -225,7 +228,8 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) fail(kStep, out.what, "out of memory");
+  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
+    fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   struct End {
     bz_stream* s;
     ~End() { BZ2_bzDecompressEnd(s); }
@@ -308,7 +312,7 @@ const uint8_t* entryData(const ZipEntry& entry, std::optional<int64_t> shift, co
   int64_t local = 0;
   if (entry.localHeaderOffset > static_cast<uint64_t>(INT64_MAX) ||
       __builtin_add_overflow(static_cast<int64_t>(entry.localHeaderOffset), *shift, &local)) {
-    fail(kStep, out.what, "local header offset out of range");
+    fail(kStep, out.what, "local header offset out of range", FailureKind::Damaged);
   }
   ByteReader rest;
   Record<LocalFileHeader> header;
@@ -333,10 +337,12 @@ const uint8_t* entryData(const ZipEntry& entry, std::optional<int64_t> shift, co
 void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
   const std::string what = path() + " (" + entry.name + ")";
   const Output out{file_, outFd, outPath, what};
-  if (entry.flags & kEncryptedFlag) fail(kStep, what, "entry is encrypted");
+  if (entry.flags & kEncryptedFlag)
+    fail(kStep, what, "entry is encrypted", FailureKind::Unsupported);
   if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
       entry.method != kLzma) {
-    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
+    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported",
+         FailureKind::Unsupported);
   }
 
   const uint8_t* in = entryData(entry, shift_, out);
