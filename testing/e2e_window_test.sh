@@ -214,7 +214,7 @@ if [ "${atspi:-}" = 1 ]; then
   sleep 0.5
   box_names=$(atspi_now)
   for want in $'alert\t检测已停止' \
-    $'label\t检测在把 \u2068X.apk\u2069 改名为 \u2068X.zip\u2069 时停止，没有检测任何压缩包。\\n本次检测没有改名任何文件。\\n\\n原因：文件名已被占用。\\n技术信息：\u2068'"$reason"$'\u2069'; do
+    $'label\t检测在把 \xe2\x81\xa8X.apk\xe2\x81\xa9 改名为 \xe2\x81\xa8X.zip\xe2\x81\xa9 时停止，没有检测任何压缩包。\\n本次检测没有改名任何文件。\\n\\n原因：文件名已被占用。\\n技术信息：\xe2\x81\xa8'"$reason"$'\xe2\x81\xa9'; do
     grep -qxF "$want" <<<"$box_names" || { echo "$box_names" >&2; fail "box: no '$want'"; }
   done
 fi
