@@ -2,6 +2,7 @@
 // velquist: start-up and the event loop.
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -9,7 +10,6 @@
 #include <QTranslator>
 #include <algorithm>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
@@ -17,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "base/fatal_signals.h"
+#include "base/standard_error.h"
 
 namespace {
 
@@ -36,8 +37,19 @@ std::string noDisplayReport() {
 }
 std::string report;
 
+// Once the display has answered, what the start-up guard says instead: the
+// toolkit's accessibility bridge waits on the session bus without end when
+// the bus takes the connection but never answers (a stopped bus).
+std::string noSessionBusReport() {
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return std::string("velquist: cannot start: the session bus does not answer") +
+         (bus != nullptr ? std::string(" (DBUS_SESSION_BUS_ADDRESS=") + bus + ")" : "") + "\n";
+}
+std::string busReport;
+volatile std::sig_atomic_t displayAnswered = 0;
+
 [[noreturn]] void noDisplay() {
-  ::write(STDERR_FILENO, report.data(), report.size());
+  writeStandardError(displayAnswered ? busReport : report);
   ::_exit(1);
 }
 
@@ -61,30 +73,39 @@ void startupMessage(QtMsgType type, const QMessageLogContext& context, const QSt
   heldMessages.push_back(qFormatLogMessage(type, context, text).toStdString());
 }
 
-// A window system that takes the connection but never answers would keep
-// the program waiting for ever; making the application object takes well
-// under a second otherwise, and a slow session bus a few seconds.
+// A window system or a session bus that takes the connection but never
+// answers would keep the program waiting for ever; making the application
+// object and starting its accessibility bridge take well under a second
+// otherwise, and a slow session bus a few seconds.
 constexpr unsigned kSecondsToReachTheDisplay = 20;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a closed standard error would otherwise
+  // become the display's connection, and the first report would go there.
+  openStandardStreams();
   // A scratch file that hits the file-size limit fails its write instead of
   // killing the program.
   std::signal(SIGXFSZ, SIG_IGN);
   // A report to a pipe that nobody reads fails instead of ending the program.
   takeSigpipeFromOwnWrites();
   report = noDisplayReport();
+  busReport = noSessionBusReport();
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
   std::signal(SIGALRM, [](int) { noDisplay(); });
   ::alarm(kSecondsToReachTheDisplay);
   // Docks and task bars match the window to the desktop entry of this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.velquist.velquist"));
   QApplication app(argc, argv);
+  displayAnswered = 1;
+  // The accessibility bridge connects to the session bus when it is first
+  // asked for; asked now, that happens under the guard.
+  QAccessible::isActive();
   ::alarm(0);
   std::signal(SIGALRM, SIG_DFL);
   qInstallMessageHandler(toolkitHandler);
-  for (const std::string& message : heldMessages) std::fprintf(stderr, "%s\n", message.c_str());
+  for (const std::string& message : heldMessages) writeStandardError(message + "\n");
   heldMessages.clear();
   // The toolkit's own texts (the folder dialog's among them) in the user's
   // language; the program's own texts are the same in every language.
@@ -96,7 +117,7 @@ int main(int argc, char** argv) {
   try {
     buildMainWindow();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "velquist: cannot start: %s\n", e.what());
+    writeStandardError(std::string("velquist: cannot start: ") + e.what() + "\n");
     return 1;
   }
   root->show();

@@ -137,4 +137,7 @@ void buildMainWindow() {
   Button1 = place(pushButton("点击检测", InputPath), "Button1", 43, 472, 151, 37);
   place(pushButton("前往论坛", OpenWeb), "Button2", 386, 472, 153, 38);
   textLabel("lab3", "本工具仅供娱乐,博君一笑", 218, 515, 177, 24);
+  // The keyboard starts on 点击检测 (not in the pane, where Space and Enter
+  // would type): it takes the focus when the window is first activated.
+  Button1->setFocus(Qt::OtherFocusReason);
 }

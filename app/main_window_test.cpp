@@ -178,6 +178,20 @@ QWidget* child(const char* name) {
   return root->findChild<QWidget*>(QString::fromLatin1(name));
 }
 
+// The keyboard starts on 点击检测: Space presses it, and types nothing into
+// the pane.
+TEST_F(KeyboardTest, TheKeyboardStartsOnTheDetectButton) {
+  root->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(root));
+  ASSERT_EQ(QApplication::focusWidget(), Button1.data())
+      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                      : "no focus");
+  const FolderDialogCanceller dialogs;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(dialogs.count(), 1);
+  EXPECT_EQ(logText(), "");
+}
+
 // Tab and Shift+Tab go round the pane and the two buttons; the pane stays
 // editable and gets no tab character; Space presses the focused button.
 TEST_F(KeyboardTest, TabMovesTheFocusAndSpacePressesTheButton) {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <set>
+#include <string>
 
 #include "app/main_window.h"
 #include "testing/dex_writer.h"
@@ -26,6 +28,10 @@ struct Seen {
   int busyAppends = 0;  // Button1 disabled and the busy cursor on
   bool busyInDialog = false;
   bool box = false;  // the stopped-run box opened (and was closed with OK)
+  // Where the window's keyboard focus was at each append, and what a Space
+  // pressed there at each append pressed.
+  std::set<std::string> focusDuringRun;
+  int buttonsPressedDuringRun = 0;
 };
 
 // Presses Button1 and answers the folder dialog with `folder`, or cancels it
@@ -49,8 +55,17 @@ Seen pressButton1(const std::string& folder, bool close = false) {
       box->button(QMessageBox::Ok)->click();
     }
   });
-  QObject::connect(EditText2->document(), &QTextDocument::contentsChange, [&] {
+  // The connections go with this function's locals.
+  const QObject scope;
+  for (auto* pushButton : root->findChildren<QPushButton*>()) {
+    QObject::connect(pushButton, &QPushButton::pressed, &scope,
+                     [&] { seen.buttonsPressedDuringRun += seen.appends > 0 ? 1 : 0; });
+  }
+  QObject::connect(EditText2->document(), &QTextDocument::contentsChange, &scope, [&] {
     ++seen.appends;
+    QWidget* focus = root->focusWidget();
+    seen.focusDuringRun.insert(focus ? focus->objectName().toStdString() : "none");
+    if (focus && focus != EditText2.data()) QTest::keyPress(focus, Qt::Key_Space);
     const QCursor* cursor = QApplication::overrideCursor();
     if (button && !button->isEnabled() && cursor && cursor->shape() == Qt::BusyCursor) {
       ++seen.busyAppends;
@@ -100,6 +115,12 @@ TEST_F(RunIndicatorTest, TheFocusComesBackToTheDetectButton) {
     const Seen seen = pressButton1(c.archive ? folder.path() : "");
     EXPECT_EQ(seen.box, c.box);
     EXPECT_EQ(seen.busyAppends, seen.appends);
+    if (c.archive) {
+      // During the run the keyboard is on the window, where no key presses
+      // a button (not on 前往论坛, next to the disabled 点击检测).
+      EXPECT_EQ(seen.focusDuringRun, std::set<std::string>{"root"});
+      EXPECT_EQ(seen.buttonsPressedDuringRun, 0);
+    }
     // The offscreen platform leaves no window active after a modal one
     // closes; a window system activates the window again.
     root->activateWindow();
@@ -121,7 +142,9 @@ TEST_F(RunIndicatorTest, WorksOnTheButtonItIsGiven) {
   }
   EXPECT_TRUE(other.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  { const RunIndicator noButton(nullptr); }
+  {
+    const RunIndicator noButton(nullptr);
+  }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

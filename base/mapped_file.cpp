@@ -19,9 +19,9 @@ MappedFile::MappedFile(int folderFd, const std::string& name, const std::string&
   // Non-blocking, so that a FIFO in a file's place can't hang the open.
   fd_ = UniqueFd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | openFlags));
   if (!fd_.valid()) failErrno(step, path);
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd_.get(), &st) != 0) failErrno(step, path);
-  if (S_ISDIR(st.st_mode)) fail(step, path, "is a folder, not a file");
+  if (S_ISDIR(st.st_mode)) fail(step, path, "is a folder, not a file", FailureKind::IsFolder);
   if (!S_ISREG(st.st_mode)) fail(step, path, "not a regular file");
   size_ = static_cast<size_t>(st.st_size);
   if (size_ == 0) return;
@@ -41,5 +41,5 @@ MappedFile::~MappedFile() {
 
 void MappedFile::requireIntact() const {
   if (mappingVanished(guardSlot_))
-    fail(step_, path_, "the file changed or went away while it was read");
+    fail(step_, path_, "the file changed or went away while it was read", FailureKind::Changed);
 }

@@ -30,7 +30,8 @@ constexpr int kMaxUleb128Bytes = 5;
 void requireHeader(const DexBytes& file) {
   if (file.size() < kHeaderSize) {
     fail(kStep, file.path(),
-         "file of " + std::to_string(file.size()) + " bytes is shorter than the 64-byte header");
+         "file of " + std::to_string(file.size()) + " bytes is shorter than the 64-byte header",
+         FailureKind::Damaged);
   }
 }
 
@@ -52,7 +53,7 @@ namespace {
 [[noreturn, gnu::cold, gnu::noinline]] void failAt(const DexBytes& file, const char* what,
                                                    uint64_t at, const char* why) {
   file.requireIntact();  // a file cut short meanwhile says so
-  fail(kStep, file.path(), what + std::to_string(at) + why);
+  fail(kStep, file.path(), what + std::to_string(at) + why, FailureKind::Damaged);
 }
 
 // Where the string bytes of the data item at `offset` start: after its

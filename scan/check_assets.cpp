@@ -57,7 +57,8 @@ UniqueFd createScratchFile(const std::string& wjpath, ScratchList& scratch, std:
     if (errno != EEXIST) failErrno("create scratch dex file", path);
   }
   fail("create scratch dex file", path,
-       "File exists (" + std::to_string(kScratchDraws) + " names drawn, all taken)");
+       "File exists (" + std::to_string(kScratchDraws) + " names drawn, all taken)",
+       FailureKind::NameTaken);
 }
 
 }  // namespace

@@ -6,14 +6,19 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <cstdio>
 #include <exception>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/append_log.h"
 #include "app/main_window.h"
 #include "app/run_indicator.h"
 #include "app/stopped_run_box.h"
+#include "base/escaped_text.h"
 #include "base/failure.h"
+#include "base/standard_error.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/extension_rule.h"
@@ -26,11 +31,18 @@ bool runInProgress = false;
 // Where the current run is, for the stopped-run box.
 RunStage stage;
 
-// Best effort: standard error may be a pipe that nobody reads any more (the
-// write then fails; see takeSigpipeFromOwnWrites in main).
-void reportFailure(const char* what) {
-  std::fprintf(stderr, "velquist: detection ended: %s\n", what);
-  std::fflush(stderr);
+// One line, whatever the message holds, written without waiting: standard
+// error may be a pipe that nobody reads any more (the write then fails; see
+// takeSigpipeFromOwnWrites in main) or that nobody empties. False when not
+// all of it was written.
+bool reportFailure(const char* what) {
+  return writeStandardError("velquist: detection ended: " + escapeControls(what) + "\n");
+}
+
+FailureKind kindOf(const std::exception& e) {
+  if (const auto* failure = dynamic_cast<const Failure*>(&e)) return failure->kind();
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return FailureKind::NoMemory;
+  return FailureKind::Other;
 }
 
 }  // namespace
@@ -55,12 +67,12 @@ void runDetection(const std::string& chosen) {
     // the files still on it before the report below.
     ScratchList scratch(wjpath.fd(), wjpath.path());
     CheckZip(wjpath);
-    stage = {};
+    stage.kind = RunStage::Folder;  // the renames done stay on it
     Traverse(wjpath, scratch);
     DeleDex(scratch);
   } catch (const std::exception& e) {
-    reportFailure(e.what());
-    showStoppedRunBox(stage, e.what());
+    const bool reported = reportFailure(e.what());
+    showStoppedRunBox(stage, {kindOf(e), e.what(), !reported});
   }
 }
 
@@ -68,15 +80,24 @@ void CheckZip(const ScanFolder& wjpath) {
   for (const std::string& name : listFolder(wjpath)) {
     if (extensionOf(name) != ".apk") continue;
     const std::string zipName = std::string(rootOf(name)) + ".zip";
-    stage = {RunStage::Rename, name, zipName};
+    stage.kind = RunStage::Rename;
+    stage.name = name;
+    stage.target = zipName;
     renameNoReplace(wjpath, name, zipName);
+    stage.renamed.emplace_back(name, zipName);
   }
 }
 
 void Traverse(const ScanFolder& wjpath, ScratchList& scratch) {
-  for (const std::string& name : listFolder(wjpath)) {
-    if (extensionOf(name) != ".zip") continue;
-    stage = {RunStage::Archive, name, {}};
+  std::vector<std::string>& archives = stage.archives;
+  for (std::string& name : listFolder(wjpath)) {
+    if (extensionOf(name) == ".zip") archives.push_back(std::move(name));
+  }
+  for (size_t at = 0; at < archives.size(); ++at) {
+    const std::string& name = archives[at];
+    stage.kind = RunStage::Archive;
+    stage.name = name;
+    stage.at = at;
     DeleDex(scratch);
     AppendLog(bannerLine(rootOf(name)));
     CheckAssets(name, wjpath, scratch);

@@ -32,9 +32,10 @@ struct DirectoryBounds {
 
 // A verdict on the archive's records: where the file changed while they were
 // read, that is the failure, not what the vanished bytes looked like.
-[[noreturn]] void damaged(const MappedFile& file, const std::string& reason) {
+[[noreturn]] void damaged(const MappedFile& file, const std::string& reason,
+                          FailureKind kind = FailureKind::Damaged) {
   file.requireIntact();
-  fail(kStep, file.path(), reason);
+  fail(kStep, file.path(), reason, kind);
 }
 
 // The record of `Layout` at `pos`, where the bytes before `limit` hold all
@@ -58,7 +59,8 @@ std::optional<Record<Layout>> recordAt(const MappedFile& file, uint64_t pos, siz
 size_t findEndRecord(const MappedFile& file) {
   const size_t size = file.size();
   constexpr size_t kEndSize = EndOfCentralDirectory::kSize;
-  if (size < kEndSize) damaged(file, "not a ZIP archive (no end-of-central-directory record)");
+  if (size < kEndSize)
+    damaged(file, "not a ZIP archive (no end-of-central-directory record)", FailureKind::NotZip);
   const size_t lowest = size - kEndSize > kMaxCommentSize ? size - kEndSize - kMaxCommentSize : 0;
   size_t lastSignature = SIZE_MAX;
   for (size_t pos = size - kEndSize + 1; pos-- > lowest;) {
@@ -69,7 +71,7 @@ size_t findEndRecord(const MappedFile& file) {
     if (lastSignature == SIZE_MAX) lastSignature = pos;
   }
   if (lastSignature != SIZE_MAX) return lastSignature;
-  damaged(file, "not a ZIP archive (no end-of-central-directory record)");
+  damaged(file, "not a ZIP archive (no end-of-central-directory record)", FailureKind::NotZip);
 }
 
 DirectoryBounds readEndRecord(const MappedFile& file, size_t endPos) {

@@ -64,7 +64,7 @@ uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
 // read, that is the failure, not what the vanished bytes looked like.
 [[noreturn]] void failData(const Output& out, const std::string& reason) {
   out.archive.requireIntact();
-  fail(kStep, out.what, reason);
+  fail(kStep, out.what, reason, FailureKind::Damaged);
 }
 
 void writeAll(const Output& out, const uint8_t* p, size_t n) {
@@ -163,7 +163,7 @@ struct ChunkedInput {
 // pass over them is made.
 void unpackLargeDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   std::unique_ptr<inflate_state> state(new (std::nothrow) inflate_state);
-  if (!state) fail(kStep, out.what, "out of memory");
+  if (!state) fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   isal_inflate_init(state.get());
   state->crc_flag = ISAL_GZIP_NO_HDR;
   ChunkedInput input{in, entry.compressedSize};
@@ -194,17 +194,20 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
   const uint64_t size = entry.uncompressedSize;
   if (size / kMaxDeflateRatio > entry.compressedSize + 1) {
     fail(kStep, out.what,
-         "stated size " + std::to_string(size) + " is more than the compressed data can hold");
+         "stated size " + std::to_string(size) + " is more than the compressed data can hold",
+         FailureKind::Damaged);
   }
   if (size > kMaxWholeInflate) {
     unpackLargeDeflate(in, entry, out);
     return;
   }
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-  if (!buffer) fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes");
+  if (!buffer)
+    fail(kStep, out.what, "not enough memory for " + std::to_string(size) + " bytes",
+         FailureKind::NoMemory);
   std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
       libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-  if (!inflater) fail(kStep, out.what, "out of memory");
+  if (!inflater) fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   const libdeflate_result result = libdeflate_deflate_decompress(
       inflater.get(), in, entry.compressedSize, buffer.get(), static_cast<size_t>(size), nullptr);
   if (result == LIBDEFLATE_SHORT_OUTPUT) {
@@ -227,7 +230,8 @@ void unpackDeflate(const uint8_t* in, const ZipEntry& entry, const Output& out) 
 
 void unpackBzip2(const uint8_t* in, const ZipEntry& entry, const Output& out) {
   bz_stream stream{};
-  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK) fail(kStep, out.what, "out of memory");
+  if (BZ2_bzDecompressInit(&stream, 0, 0) != BZ_OK)
+    fail(kStep, out.what, "out of memory", FailureKind::NoMemory);
   struct End {
     bz_stream* s;
     ~End() { BZ2_bzDecompressEnd(s); }
@@ -342,7 +346,9 @@ struct RecordBounds {
 // lie within `bounds` and after the record before it.
 const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, const Output& out) {
   if (!bounds.header) {
-    if (bounds.directoryOffsetInRange) fail(kStep, out.what, "local header offset out of range");
+    if (bounds.directoryOffsetInRange) {
+      fail(kStep, out.what, "local header offset out of range", FailureKind::Damaged);
+    }
     failData(out, "no local header at offset " + std::to_string(entry.localHeaderOffset) +
                       " (the central directory's stated offset is out of range)");
   }
@@ -356,7 +362,7 @@ const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, cons
   }
   auto overlap = [&](const char* what) {
     out.archive.requireIntact();
-    fail(kStep, out.what, std::string("damaged archive (") + what + ")");
+    fail(kStep, out.what, std::string("damaged archive (") + what + ")", FailureKind::Damaged);
   };
   if (record.end > bounds.limit) {
     if (bounds.limit == static_cast<uint64_t>(header))
@@ -379,10 +385,12 @@ const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, cons
 void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
   const std::string what = path() + " (" + entry.name + ")";
   const Output out{file_, outFd, outPath, what};
-  if (entry.flags & kEncryptedFlag) fail(kStep, what, "entry is encrypted");
+  if (entry.flags & kEncryptedFlag)
+    fail(kStep, what, "entry is encrypted", FailureKind::Unsupported);
   if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
       entry.method != kLzma) {
-    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported");
+    fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported",
+         FailureKind::Unsupported);
   }
 
   const size_t index = static_cast<size_t>(&entry - entries_.data());

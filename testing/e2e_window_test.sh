@@ -10,7 +10,8 @@
 #    keypad Enter press them, and after every run (completed, stopped, or a
 #    cancelled dialog) the focus is back on 点击检测;
 #  - a run that stops opens the warning box, an alert whose text names the
-#    rename it stopped at and the reason on standard error;
+#    rename it stopped at, the reason in plain words and the one on standard
+#    error;
 #  - under LANG=zh_CN.UTF-8 the folder dialog's title is Chinese;
 #  - during a run the busy cursor shows and 点击检测 is drawn disabled, and both
 #    come back when the run ends;
@@ -213,7 +214,7 @@ if [ "${atspi:-}" = 1 ]; then
   sleep 0.5
   box_names=$(atspi_now)
   for want in $'alert\t检测已停止' \
-    $'label\t检测在改名 X.apk -> X.zip 时停止，没有检测任何压缩包。\\n原因：'"$reason"; do
+    $'label\t检测在把 \xe2\x81\xa8X.apk\xe2\x81\xa9 改名为 \xe2\x81\xa8X.zip\xe2\x81\xa9 时停止，没有检测任何压缩包。\\n本次检测没有改名任何文件。\\n\\n原因：文件名已被占用。\\n技术信息：\xe2\x81\xa8'"$reason"$'\xe2\x81\xa9'; do
     grep -qxF "$want" <<<"$box_names" || { echo "$box_names" >&2; fail "box: no '$want'"; }
   done
 fi
