@@ -1,14 +1,11 @@
 // SPDX-License-Identifier: MIT
 // velquist: start-up and the event loop.
-#include <unistd.h>
-
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,7 +13,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "base/fatal_signals.h"
+#include "base/process_startup.h"
 
 namespace {
 
@@ -37,8 +34,7 @@ std::string noDisplayReport() {
 std::string report;
 
 [[noreturn]] void noDisplay() {
-  ::write(STDERR_FILENO, report.data(), report.size());
-  ::_exit(1);
+  endAtOnce(report, 1);
 }
 
 // The toolkit gave up: its first word about the platform (which names the
@@ -69,20 +65,16 @@ constexpr unsigned kSecondsToReachTheDisplay = 20;
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A scratch file that hits the file-size limit fails its write instead of
-  // killing the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A report to a pipe that nobody reads fails instead of ending the program.
-  takeSigpipeFromOwnWrites();
+  // A scratch file that hits the file-size limit fails its write, and a
+  // report to a pipe that nobody reads fails, instead of ending the program.
+  makeWriteFailuresErrors();
   report = noDisplayReport();
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
-  std::signal(SIGALRM, [](int) { noDisplay(); });
-  ::alarm(kSecondsToReachTheDisplay);
+  armStartupDeadline(kSecondsToReachTheDisplay, noDisplay);
   // Docks and task bars match the window to the desktop entry of this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.velquist.velquist"));
   QApplication app(argc, argv);
-  ::alarm(0);
-  std::signal(SIGALRM, SIG_DFL);
+  disarmStartupDeadline();
   qInstallMessageHandler(toolkitHandler);
   for (const std::string& message : heldMessages) std::fprintf(stderr, "%s\n", message.c_str());
   heldMessages.clear();

@@ -1,27 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The detect button's run: the folder dialog, one run over the folder held
-// open from start to end, and where a failure ends it (clean-up, then the
-// report, then the box that tells the user).
+// A detection run: one run over the folder held open from start to end, and
+// where a failure ends it (clean-up, then the report, then the box that
+// tells the user).
 #include "scan/detection_run.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <cstdio>
 #include <exception>
 
-#include "app/append_log.h"
-#include "app/main_window.h"
-#include "app/run_indicator.h"
-#include "app/stopped_run_box.h"
+#include "base/append_log.h"
 #include "base/failure.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/extension_rule.h"
+#include "scan/run_stage.h"
 #include "scan/scan_folder.h"
 
 namespace {
-
-bool runInProgress = false;
 
 // Where the current run is, for the stopped-run box.
 RunStage stage;
@@ -35,25 +29,13 @@ void reportFailure(const char* what) {
 
 }  // namespace
 
-void InputPath() {
-  if (runInProgress) return;
-  runInProgress = true;
-  struct Reset {
-    ~Reset() { runInProgress = false; }
-  } reset;
-  const QString chosen = QFileDialog::getExistingDirectory(root);
-  if (chosen.isEmpty()) return;
-  const RunIndicator busy(Button1);
-  runDetection(QFile::encodeName(chosen).toStdString());
-}
-
 void runDetection(const std::string& chosen) {
   stage = {};
   try {
     const ScanFolder wjpath(chosen);
     // Declared after the folder, so it goes first: on a failure it removes
     // the files still on it before the report below.
-    ScratchList scratch(wjpath.fd(), wjpath.path());
+    ScratchList scratch(wjpath);
     CheckZip(wjpath);
     stage = {};
     Traverse(wjpath, scratch);
