@@ -21,7 +21,7 @@ namespace {
 RunStage stage;
 
 // Best effort: standard error may be a pipe that nobody reads any more (the
-// write then fails; see takeSigpipeFromOwnWrites in main).
+// write then fails; see makeWriteFailuresErrors in main).
 void reportFailure(const char* what) {
   std::fprintf(stderr, "velquist: detection ended: %s\n", what);
   std::fflush(stderr);
