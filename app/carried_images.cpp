@@ -3,16 +3,15 @@
 // scratch list of the working directory.
 #include "app/carried_images.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <cerrno>
 #include <string>
 
 #include "base/failure.h"
+#include "base/folder.h"
+#include "base/process_startup.h"
 #include "base/scratch_list.h"
-#include "base/unique_fd.h"
+#include "base/written_file.h"
 
 // The images are compiled into the core library, whose resources must be
 // registered by hand.
@@ -29,31 +28,25 @@ QByteArray carriedImage(const char* name) {
 
 void writeCarriedImage(const char* name) {
   const QByteArray bytes = carriedImage(name);
-  const UniqueFd workingDir(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!workingDir.valid()) failErrno("write image", name);
+  const Folder workingDir(".", "write image", name);
   // A temporary file of a name no other entry has, renamed over the old
   // file once it holds every byte: a write that fails leaves the old file.
   // On a list of its own until then, so that a signal that ends the program
   // meanwhile, or a failure, removes it too.
-  ScratchList temporary(workingDir.get(), ".");
-  UniqueFd fd;
-  for (int attempt = 0; !fd.valid(); ++attempt) {
+  ScratchList temporary(workingDir);
+  WrittenFile file;
+  for (int attempt = 0; !file.valid(); ++attempt) {
     std::string tmpName = ".";
-    tmpName.append(name).append(".").append(std::to_string(::getpid()));
+    tmpName.append(name).append(".").append(std::to_string(processId()));
     tmpName.append(".").append(std::to_string(attempt)).append(".tmp");
-    fd = temporary.createNew(tmpName);
-    if (!fd.valid() && (errno != EEXIST || attempt == 99)) failErrno("write image", name);
+    file = temporary.createNew(tmpName);
+    if (!file.valid() && (errno != EEXIST || attempt == 99)) failErrno("write image", name);
   }
-  for (qsizetype done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd.get(), bytes.constData() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) failErrno("write image", name);
-    if (n == 0) fail("write image", name, "nothing written");
-    done += n;
-  }
+  file.writeAll(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                static_cast<size_t>(bytes.size()), "write image", name);
   // On disk before it takes the old file's place, so that a crash can't
   // leave an empty file where a whole one was.
-  if (::fsync(fd.get()) != 0) failErrno("write image", name);
-  if (::close(fd.release()) != 0) failErrno("write image", name);
+  if (!file.flushToDisk()) failErrno("write image", name);
+  if (!file.close()) failErrno("write image", name);
   if (!temporary.renameFirstTo(name)) failErrno("write image", name);
 }

@@ -12,7 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "app/main_window.h"
 #include "base/failure.h"
 

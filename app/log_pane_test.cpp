@@ -15,7 +15,7 @@
 #include <QTextBlock>
 #include <functional>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "app/main_window.h"
 #include "base/failure.h"
 #include "testing/window_fixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "app/main_window.h"
 #include "testing/window_fixture.h"
 

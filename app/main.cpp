@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: MIT
 // velquist: start-up and the event loop.
-#include <unistd.h>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QLibraryInfo>
@@ -16,7 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "base/fatal_signals.h"
+#include "base/process_startup.h"
 #include "base/standard_error.h"
 
 namespace {
@@ -49,8 +47,7 @@ std::string busReport;
 volatile std::sig_atomic_t displayAnswered = 0;
 
 [[noreturn]] void noDisplay() {
-  writeStandardError(displayAnswered ? busReport : report);
-  ::_exit(1);
+  endAtOnce(displayAnswered ? busReport : report, 1);
 }
 
 // The toolkit gave up: its first word about the platform (which names the
@@ -85,16 +82,13 @@ int main(int argc, char** argv) {
   // Before anything opens a file: a closed standard error would otherwise
   // become the display's connection, and the first report would go there.
   openStandardStreams();
-  // A scratch file that hits the file-size limit fails its write instead of
-  // killing the program.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // A report to a pipe that nobody reads fails instead of ending the program.
-  takeSigpipeFromOwnWrites();
+  // A scratch file that hits the file-size limit fails its write, and a
+  // report to a pipe that nobody reads fails, instead of ending the program.
+  makeWriteFailuresErrors();
   report = noDisplayReport();
   busReport = noSessionBusReport();
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
-  std::signal(SIGALRM, [](int) { noDisplay(); });
-  ::alarm(kSecondsToReachTheDisplay);
+  armStartupDeadline(kSecondsToReachTheDisplay, noDisplay);
   // Docks and task bars match the window to the desktop entry of this id.
   QGuiApplication::setDesktopFileName(QStringLiteral("org.velquist.velquist"));
   QApplication app(argc, argv);
@@ -102,8 +96,7 @@ int main(int argc, char** argv) {
   // The accessibility bridge connects to the session bus when it is first
   // asked for; asked now, that happens under the guard.
   QAccessible::isActive();
-  ::alarm(0);
-  std::signal(SIGALRM, SIG_DFL);
+  disarmStartupDeadline();
   qInstallMessageHandler(toolkitHandler);
   for (const std::string& message : heldMessages) writeStandardError(message + "\n");
   heldMessages.clear();

@@ -17,10 +17,10 @@
 
 #include "app/carried_images.h"
 #include "app/forum_link.h"
+#include "app/input_path.h"
 #include "app/log_pane.h"
 #include "app/log_scrollbar.h"
 #include "base/failure.h"
-#include "scan/detection_run.h"
 
 QPointer<QWidget> root;
 QPointer<LogPane> EditText2;

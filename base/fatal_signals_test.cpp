@@ -5,7 +5,7 @@
 // arrives while the list changes or on another thread, and a crash goes on
 // to the crash; outside that the dispositions are as before; SIGPIPE from
 // the process's own write is ignored, from another process it ends it.
-#include "base/fatal_signals.h"
+#include "base/scratch_cleanup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,9 +20,11 @@
 #include <string>
 #include <thread>
 
+#include "base/folder.h"
+#include "base/scratch_cleanup_posix.h"
 #include "base/scratch_list.h"
-#include "base/unique_fd.h"
 #include "testing/temp_dir.h"
+#include "testing/unique_fd.h"
 #include "testing/zip_writer.h"
 
 namespace {
@@ -48,7 +50,7 @@ std::string describe(int status) {
 class FatalSignalTest : public ::testing::Test {
  protected:
   TempDir folder;
-  UniqueFd folderFd{::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const Folder held{folder.path(), "open folder"};
 
   // A scratch list with 1aaaaa.dex taken off again (the handler leaves it
   // alone), 2aaaaa.dex and 3aaaaa.dex on it, beside the user's mine.dex.
@@ -86,7 +88,7 @@ TEST_F(FatalSignalTest, EverySignalThatEndsTheProgramRemovesTheListedFilesFirst)
     if (pid == 0) {
       ::close(ready[0]);
       takeSigpipeFromOwnWrites();
-      ScratchList scratch(folderFd.get(), folder.path());
+      ScratchList scratch(held);
       fillList(scratch);
       ::write(ready[1], "r", 1);
       for (;;) ::pause();
@@ -152,7 +154,7 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
     clearScratch();
     const TempDir other;
     const int status = inChild([&] {
-      ScratchList scratch(folderFd.get(), folder.path());
+      ScratchList scratch(held);
       fillList(scratch);
       c.crash(other.path());
     });
@@ -174,8 +176,8 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
 TEST_F(FatalSignalTest, ASignalWhileAFileIsCreatedRemovesItToo) {
   for (int signo : {SIGTERM, SIGUSR2, SIGRTMIN}) {
     const int status = inChild([&] {
-      ScratchList scratch(folderFd.get(), folder.path());
-      const FatalSignalsHeld held;
+      ScratchList scratch(held);
+      const ScratchCleanupHeld cleanupHeld;
       // The new thread starts with the signals held too: let it take them.
       std::thread([signo] {
         sigset_t set;
@@ -202,15 +204,17 @@ TEST_F(FatalSignalTest, ASignalWhileAFileIsCreatedRemovesItToo) {
 TEST_F(FatalSignalTest, OutsideARunNothingChanges) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGRTMAX}) {
     const int status = inChild([&] {
-      struct sigaction before {};
+      struct sigaction before{};
       sigaction(signo, nullptr, &before);
-      { const ScratchList scratch(folderFd.get(), folder.path()); }
-      struct sigaction after {};
+      {
+        const ScratchList scratch(held);
+      }
+      struct sigaction after{};
       sigaction(signo, nullptr, &after);
       if (after.sa_handler != before.sa_handler) ::_exit(1);
       ::signal(signo, SIG_IGN);
       {
-        ScratchList scratch(folderFd.get(), folder.path());
+        ScratchList scratch(held);
         scratch.createNew("1aaaaa.dex");
         ::kill(::getpid(), signo);
         scratch.dropFirst();
@@ -229,7 +233,7 @@ TEST_F(FatalSignalTest, OutsideARunNothingChanges) {
 TEST(Sigpipe, TheKernelSendsItAsFromThisProcess) {
   const int status = inChild([] {
     static volatile sig_atomic_t code = 0, fromSelf = 0;
-    struct sigaction probe {};
+    struct sigaction probe{};
     probe.sa_sigaction = [](int, siginfo_t* info, void*) {
       code = info->si_code;
       fromSelf = info->si_pid == ::getpid();
@@ -255,8 +259,8 @@ TEST(Sigpipe, AnOwnWriteToAPipeNobodyReadsFailsAndTheProgramGoesOn) {
     if (::pipe(fds) != 0) ::_exit(4);
     ::close(fds[0]);
     if (::write(fds[1], "x", 1) != -1 || errno != EPIPE) ::_exit(5);
-    const UniqueFd dir(::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY));
-    ScratchList scratch(dir.get(), folder.path());
+    const Folder dir(folder.path(), "open folder");
+    ScratchList scratch(dir);
     scratch.createNew("1aaaaa.dex");
     if (::write(fds[1], "x", 1) != -1 || errno != EPIPE) ::_exit(6);
     if (!std::filesystem::exists(folder.file("1aaaaa.dex"))) ::_exit(7);

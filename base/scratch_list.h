@@ -2,10 +2,11 @@
 // A scratch list: the files that the program writes for a while into one
 // folder and removes again (a detection run's scratch dex files, start-up's
 // temporary images), in the order they were created, named relative to the
-// folder's descriptor. Each operation pairs the file call with the change of
-// the list, with the outside fatal signals held, so that a signal handler
-// (base/fatal_signals.h), which removes the files of every live list, finds
-// on the list exactly the files that exist.
+// folder's handle. Each operation pairs the file call (base/folder.h) with
+// the change of the list, with the clean-up held, so that an end's handler
+// (base/scratch_cleanup.h), which removes the files of every live list,
+// finds on the list exactly the files that exist. No platform code of its
+// own.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "base/fatal_signals.h"
-#include "base/unique_fd.h"
+#include "base/folder.h"
+#include "base/scratch_cleanup.h"
+#include "base/written_file.h"
 
 struct ScratchFile {
   std::string name;  // in the folder
@@ -25,9 +27,8 @@ class ScratchList {
  public:
   using const_iterator = std::deque<ScratchFile>::const_iterator;
 
-  // Files of the folder open as `folderFd`, which outlives the list;
-  // `folderPath` names that folder in messages.
-  ScratchList(int folderFd, std::string folderPath);
+  // Files of `folder`, which outlives the list and names them in messages.
+  explicit ScratchList(const Folder& folder);
   // Removes the files still on the list, one attempt each (a run that
   // failed leaves them there).
   ~ScratchList();
@@ -37,8 +38,9 @@ class ScratchList {
   // Creates the new file `name` in the folder for reading and writing and
   // puts it at the end of the list. Where an entry of that name exists (a
   // symbolic link included, which is never followed) or the file can't be
-  // made, returns no descriptor, with errno saying why, and the list stays.
-  UniqueFd createNew(const std::string& name);
+  // made, returns an invalid file, with errno saying why, and the list
+  // stays.
+  WrittenFile createNew(const std::string& name);
   // Removes the first file and takes it off the list; a file that is gone
   // already counts as removed. False, with errno saying why, when it can't
   // be removed: it then stays first on the list.
@@ -50,7 +52,7 @@ class ScratchList {
   // Takes the first file off the list, whatever became of it.
   void dropFirst();
 
-  int folder() const { return view_.folderFd; }
+  const Folder& folder() const { return folder_; }
   bool empty() const { return files_.empty(); }
   std::size_t size() const { return files_.size(); }
   const ScratchFile& front() const { return files_.front(); }
@@ -61,7 +63,7 @@ class ScratchList {
  private:
   void publish();
 
-  std::string folderPath_;
+  const Folder& folder_;
   std::deque<ScratchFile> files_;   // elements never move when others come or go
   std::vector<const char*> names_;  // their names' C strings, for the handlers
   std::size_t head_ = 0;            // files taken off the front that names_ still holds

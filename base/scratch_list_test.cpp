@@ -20,11 +20,11 @@ namespace {
 class ScratchListTest : public ::testing::Test {
  protected:
   TempDir dir;
-  UniqueFd dirFd{::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  const Folder folder{dir.path(), "open folder"};
 };
 
 TEST_F(ScratchListTest, CreateNewNeverReplacesOrFollowsALink) {
-  ScratchList scratch(dirFd.get(), dir.path());
+  ScratchList scratch(folder);
   writeBytes(dir.file("taken.dex"), "user's");
   errno = 0;
   EXPECT_FALSE(scratch.createNew("taken.dex").valid());
@@ -37,9 +37,9 @@ TEST_F(ScratchListTest, CreateNewNeverReplacesOrFollowsALink) {
   EXPECT_FALSE(scratch.createNew("no-such-folder/a.dex").valid());
   EXPECT_EQ(errno, ENOENT);
   EXPECT_TRUE(scratch.empty());
-  const UniqueFd fd = scratch.createNew("free.dex");
-  ASSERT_TRUE(fd.valid());
-  EXPECT_EQ(::write(fd.get(), "new", 3), 3);
+  const WrittenFile file = scratch.createNew("free.dex");
+  ASSERT_TRUE(file.valid());
+  file.writeAll(reinterpret_cast<const uint8_t*>("new"), 3, "write", dir.file("free.dex"));
   EXPECT_EQ(readBytes(dir.file("free.dex")), "new");
   ASSERT_EQ(scratch.size(), 1u);
   EXPECT_EQ(scratch.front().name, "free.dex");
@@ -47,7 +47,7 @@ TEST_F(ScratchListTest, CreateNewNeverReplacesOrFollowsALink) {
 }
 
 TEST_F(ScratchListTest, RemoveAndRenameTakeTheFirstFileOff) {
-  ScratchList scratch(dirFd.get(), dir.path());
+  ScratchList scratch(folder);
   for (const char* name : {"a.tmp", "b.tmp", "c.tmp"}) ASSERT_TRUE(scratch.createNew(name).valid());
   EXPECT_TRUE(scratch.removeFirst());
   EXPECT_FALSE(std::filesystem::exists(dir.file("a.tmp")));
@@ -65,7 +65,7 @@ TEST_F(ScratchListTest, RemoveAndRenameTakeTheFirstFileOff) {
 // removed is tried once, and files off the list stay.
 TEST_F(ScratchListTest, WhatIsLeftGoesWithTheList) {
   {
-    ScratchList scratch(dirFd.get(), dir.path());
+    ScratchList scratch(folder);
     for (const char* name : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"}) scratch.createNew(name);
     scratch.dropFirst();
     std::filesystem::remove(dir.file("b.tmp"));

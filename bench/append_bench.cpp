@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "app/main_window.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"

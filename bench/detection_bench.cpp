@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "app/append_log.h"
 #include "app/main_window.h"
+#include "base/append_log.h"
 #include "base/mapped_file.h"
 #include "bench/fresh_copy.h"
 #include "dex/string_table_reader.h"
@@ -92,7 +92,7 @@ void stagedSteps(const ScanFolder& wjpath, ScratchList& scratch, Staged& s) {
     AppendLog(bannerLine(rootOf(name)));
     s.appends += since(t);
     t = Clock::now();
-    const ZipArchive archive(wjpath.fd(), name, wjpath.pathOf(name));
+    const ZipArchive archive(wjpath, name, wjpath.pathOf(name));
     const std::string verdict = assetVerdict(archive.entries());
     extractDex(archive, wjpath.path(), scratch);
     s.unpack += since(t);
@@ -118,7 +118,7 @@ Staged stagedRun(const std::string& wjpath) {
   Staged s;
   try {
     const ScanFolder folder(wjpath);
-    ScratchList scratch(folder.fd(), folder.path());  // removes what is left on a failure
+    ScratchList scratch(folder);  // removes what is left on a failure
     stagedSteps(folder, scratch, s);
   } catch (const std::exception& e) {
     s.failure = e.what();

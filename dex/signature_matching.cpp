@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "base/utf8.h"
 #include "dex/signature_search.h"
 

@@ -5,13 +5,11 @@
 // against the file's size; a failure names the file and the item.
 #include "dex/string_table_reader.h"
 
-#include <fcntl.h>
-
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "base/failure.h"
 #include "base/little_endian.h"
 #include "base/mapped_file.h"
@@ -144,7 +142,7 @@ void getStrings(const DexBytes& file, uint32_t count) {
 void CheckDex(const ScratchList& scratch) {
   AppendLog("接下来开始检测dex文件\n(若无输出则表示可能不存在引流配置)\n");
   for (const ScratchFile& dex : scratch) {
-    const MappedFile file(scratch.folder(), dex.name, dex.path, kStep, O_NOFOLLOW);
+    const MappedFile file(scratch.folder(), dex.name, dex.path, kStep, MappedFile::Links::Refuse);
     const uint32_t count = getStringsCount(file);
     getStrings(file, count);
   }

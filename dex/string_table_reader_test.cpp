@@ -28,7 +28,7 @@ class DexReaderTest : public WindowTest {
   // "FAILED: " and the failure's message if it failed.
   std::string scan(const std::vector<std::string>& files) {
     const ScanFolder folder(scanDir.path());
-    ScratchList list(folder.fd(), folder.path());
+    ScratchList list(folder);
     for (size_t i = 0; i < files.size(); ++i) {
       const std::string name = "f" + std::to_string(i) + ".dex";
       EXPECT_TRUE(list.createNew(name).valid()) << name;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "base/unique_fd.h"
+#include "testing/unique_fd.h"
 
 inline const std::string& writeInputFile(const char* target, const uint8_t* data, size_t size) {
   static const std::string path = [target] {

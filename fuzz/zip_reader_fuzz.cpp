@@ -7,10 +7,10 @@
 #include <string>
 
 #include "base/failure.h"
-#include "base/unique_fd.h"
 #include "fuzz/input_file.h"
 #include "scan/check_assets.h"
 #include "scan/zip_reader.h"
+#include "testing/unique_fd.h"
 
 namespace {
 
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ZipEntry& entry : archive.entries()) {
       (void)isDexEntryName(entry.name);
       if (entry.uncompressedSize > kMaxUnpacked) continue;
-      UniqueFd sink(::memfd_create("entry", 0));
+      const WrittenFile sink(NativeHandle(::memfd_create("entry", 0)));
       try {
-        archive.unpack(entry, sink.get(), "memfd");
+        archive.unpack(entry, sink, "memfd");
       } catch (const Failure&) {
       }
     }

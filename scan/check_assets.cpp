@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "app/append_log.h"
+#include "base/append_log.h"
 #include "base/failure.h"
 #include "dex/string_table_reader.h"
 #include "scan/asset_markers.h"
@@ -47,12 +47,12 @@ namespace {
 // name that is taken is left alone and another one drawn, up to
 // kScratchDraws names, so that the run's own earlier scratch files (or the
 // user's files) end it only when the folder is all but full of such names.
-UniqueFd createScratchFile(const std::string& wjpath, ScratchList& scratch, std::string& path) {
+WrittenFile createScratchFile(const std::string& wjpath, ScratchList& scratch, std::string& path) {
   static constexpr int kScratchDraws = 100;
   for (int draw = 0; draw < kScratchDraws; ++draw) {
     path = reNameDex(wjpath);
     // reNameDex gives the path; the list takes the name in the folder.
-    UniqueFd file = scratch.createNew(path.substr(path.rfind('/') + 1));
+    WrittenFile file = scratch.createNew(path.substr(path.rfind('/') + 1));
     if (file.valid()) return file;
     if (errno != EEXIST) failErrno("create scratch dex file", path);
   }
@@ -72,13 +72,13 @@ void extractDex(const ZipArchive& archive, const std::string& wjpath, ScratchLis
   for (const ZipEntry& entry : entries) {
     if (!isDexEntryName(entry.name)) continue;
     std::string path;
-    const UniqueFd file = createScratchFile(wjpath, scratch, path);
-    archive.unpack(*lastOfName.at(entry.name), file.get(), path);
+    const WrittenFile file = createScratchFile(wjpath, scratch, path);
+    archive.unpack(*lastOfName.at(entry.name), file, path);
   }
 }
 
 void CheckAssets(const std::string& newname, const ScanFolder& wjpath, ScratchList& scratch) {
-  const ZipArchive archive(wjpath.fd(), newname, wjpath.pathOf(newname));
+  const ZipArchive archive(wjpath, newname, wjpath.pathOf(newname));
   const std::string verdict = assetVerdict(archive.entries());
   extractDex(archive, wjpath.path(), scratch);
   AppendLog(verdict + "\n");

@@ -13,12 +13,12 @@
 
 #include "app/main_window.h"
 #include "base/failure.h"
-#include "base/unique_fd.h"
 #include "scan/detection_run.h"
 #include "scan/scan_folder.h"
 #include "testing/dex_writer.h"
 #include "testing/expected_lines.h"
 #include "testing/temp_dir.h"
+#include "testing/unique_fd.h"
 #include "testing/window_fixture.h"
 #include "testing/zip_writer.h"
 
@@ -84,7 +84,7 @@ TEST(ExtractDex, ATakenScratchNameIsDrawnAgainUpToAHundredTimes) {
     const auto before = folderContents(dir.path());
     scratchNameSource().seed(42);
     const ScanFolder folder(dir.path());
-    ScratchList scratch(folder.fd(), folder.path());
+    ScratchList scratch(folder);
     if (takenCount < 100) {
       extractDex(archive, dir.path(), scratch);
       ASSERT_EQ(scratch.size(), 1u) << takenCount;
@@ -123,7 +123,7 @@ TEST(ExtractDex, FiveThousandDexEntriesGetFiveThousandScratchFiles) {
   ASSERT_LT(drawn.size(), 5000u);  // this seed does draw a name twice
   scratchNameSource().seed(5000);
   const ScanFolder folder(dir.path());
-  ScratchList scratch(folder.fd(), folder.path());
+  ScratchList scratch(folder);
   extractDex(archive, dir.path(), scratch);
   EXPECT_EQ(scratch.size(), 5000u);
   std::set<std::string> names;
@@ -155,7 +155,7 @@ class CheckAssetsTest : public WindowTest {
     return out;
   }
   const ScanFolder folder{scanDir.path()};
-  ScratchList scratch{folder.fd(), folder.path()};
+  ScratchList scratch{folder};
 };
 
 TEST_F(CheckAssetsTest, VerdictLineThenHeaderWhenThereIsNoDex) {

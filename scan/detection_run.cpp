@@ -1,39 +1,33 @@
 // SPDX-License-Identifier: MIT
-// The detect button's run: the folder dialog, one run over the folder held
-// open from start to end, and where a failure ends it (clean-up, then the
-// report, then the box that tells the user).
+// A detection run: one run over the folder held open from start to end, and
+// where a failure ends it (clean-up, then the report, then the box that
+// tells the user).
 #include "scan/detection_run.h"
 
-#include <QFile>
-#include <QFileDialog>
 #include <exception>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/append_log.h"
-#include "app/main_window.h"
-#include "app/run_indicator.h"
-#include "app/stopped_run_box.h"
+#include "base/append_log.h"
 #include "base/escaped_text.h"
 #include "base/failure.h"
 #include "base/standard_error.h"
 #include "scan/banner_line.h"
 #include "scan/check_assets.h"
 #include "scan/extension_rule.h"
+#include "scan/run_stage.h"
 #include "scan/scan_folder.h"
 
 namespace {
-
-bool runInProgress = false;
 
 // Where the current run is, for the stopped-run box.
 RunStage stage;
 
 // One line, whatever the message holds, written without waiting: standard
 // error may be a pipe that nobody reads any more (the write then fails; see
-// takeSigpipeFromOwnWrites in main) or that nobody empties. False when not
+// makeWriteFailuresErrors in main) or that nobody empties. False when not
 // all of it was written.
 bool reportFailure(const char* what) {
   return writeStandardError("velquist: detection ended: " + escapeControls(what) + "\n");
@@ -47,25 +41,13 @@ FailureKind kindOf(const std::exception& e) {
 
 }  // namespace
 
-void InputPath() {
-  if (runInProgress) return;
-  runInProgress = true;
-  struct Reset {
-    ~Reset() { runInProgress = false; }
-  } reset;
-  const QString chosen = QFileDialog::getExistingDirectory(root);
-  if (chosen.isEmpty()) return;
-  const RunIndicator busy(Button1);
-  runDetection(QFile::encodeName(chosen).toStdString());
-}
-
 void runDetection(const std::string& chosen) {
   stage = {};
   try {
     const ScanFolder wjpath(chosen);
     // Declared after the folder, so it goes first: on a failure it removes
     // the files still on it before the report below.
-    ScratchList scratch(wjpath.fd(), wjpath.path());
+    ScratchList scratch(wjpath);
     CheckZip(wjpath);
     stage.kind = RunStage::Folder;  // the renames done stay on it
     Traverse(wjpath, scratch);

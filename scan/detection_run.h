@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// One detection run: the folder dialog, renaming the APK files, the loop over
-// the archives and the removal of the scratch dex files.
+// One detection run: renaming the APK files, the loop over the archives and
+// the removal of the scratch dex files. No Qt: the folder dialog is the
+// app's (app/input_path.h), the log and the stopped-run box are reached
+// through base/append_log.h and scan/run_stage.h.
 #pragma once
 
 #include <string>
@@ -8,12 +10,8 @@
 #include "base/scratch_list.h"
 #include "scan/scan_folder.h"
 
-// Handler of the detect button: asks for a folder and runs a detection on
-// it. A press while a run is in progress (it arrives inside one of the run's
-// appends) is ignored.
-void InputPath();
-
-// The run on a chosen folder: opens it (once, for the whole run), CheckZip,
+// The run on a chosen folder (a path of the file system's, base/folder.h):
+// opens it (once, for the whole run), CheckZip,
 // Traverse, DeleDex. A failure ends the run where it happens: the run's
 // scratch dex files are deleted, then it is reported on standard error in
 // one line, as far as standard error can be written, and, while the window

@@ -16,7 +16,7 @@
 
 #include "app/main_window.h"
 #include "base/failure.h"
-#include "base/fatal_signals.h"
+#include "base/scratch_cleanup_posix.h"
 #include "scan/banner_line.h"
 #include "scan/extension_rule.h"
 #include "scan/scan_folder.h"
@@ -196,7 +196,7 @@ TEST(DeleDexTest, AFileThatCantBeRemovedStaysOnTheList) {
   const TempDir dir;
   const ScanFolder folder(dir.path());
   const std::vector<std::string> names = {"111111.dex", "222222.dex", "333333.dex", "444444.dex"};
-  ScratchList scratch(folder.fd(), folder.path());
+  ScratchList scratch(folder);
   for (const std::string& name : names) ASSERT_TRUE(scratch.createNew(name).valid()) << name;
   writeBytes(dir.file(names[0]), "a");
   std::filesystem::remove(dir.file(names[1]));
@@ -232,7 +232,7 @@ TEST(DeleDexTest, TimeIsLinearInTheNumberOfFiles) {
     for (int round = 0; round < 2; ++round) {
       const TempDir dir;
       const ScanFolder folder(dir.path());
-      ScratchList scratch(folder.fd(), folder.path());
+      ScratchList scratch(folder);
       for (int i = 0; i < count; ++i) scratch.createNew(std::to_string(i) + ".dex");
       EXPECT_EQ(scratch.size(), static_cast<size_t>(count));
       for (int i = 0; i < count; ++i) ::unlink(dir.file(std::to_string(i) + ".dex").c_str());

@@ -104,7 +104,7 @@ TEST_F(FaultTest, AFolderThatVanishesBeforeItsListing) {
     const ScanFolder held(gone);
     CheckZip(held);
     fs::remove_all(gone);
-    ScratchList scratch(held.fd(), held.path());
+    ScratchList scratch(held);
     EXPECT_THROW(Traverse(held, scratch), Failure);
   }
   // As a whole run: one line on standard error, nothing appended.

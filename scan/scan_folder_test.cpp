@@ -279,7 +279,7 @@ TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
       trap.signal = signo;
       const int status = inTrappedChild(trap, [&] {
         const ScanFolder folder(base.path() + "/scan");
-        const ScratchList scratch(folder.fd(), folder.path());  // a run is on
+        const ScratchList scratch(folder);  // a run is on
         CheckZip(folder);
       });
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo)
@@ -304,7 +304,7 @@ TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
     trap.signal = SIGTERM;
     const int status = inTrappedChild(trap, [&] {
       const ScanFolder held(scan);
-      const ScratchList scratch(held.fd(), held.path());
+      const ScratchList scratch(held);
       CheckZip(held);
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << folder << ": " << status;

@@ -199,8 +199,8 @@ ZipArchive::ZipArchive(const std::string& path) : file_(path, kStep) {
   readCentralDirectory();
 }
 
-ZipArchive::ZipArchive(int folderFd, const std::string& name, const std::string& path)
-    : file_(folderFd, name, path, kStep) {
+ZipArchive::ZipArchive(const Folder& folder, const std::string& name, const std::string& path)
+    : file_(folder, name, path, kStep) {
   readCentralDirectory();
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "base/folder.h"
 #include "base/mapped_file.h"
+#include "base/written_file.h"
 
 struct ZipEntry {
   std::string name;  // decoded as UTF-8, cut at its first NUL, '\\' turned into '/'
@@ -34,16 +36,15 @@ class ZipArchive {
   // field does not hold its value. The central directory's stated offset is
   // not checked here: only the local headers need it.
   explicit ZipArchive(const std::string& path);
-  // The same for the archive `name` of the folder open as `folderFd`, named
-  // `path` in failures.
-  ZipArchive(int folderFd, const std::string& name, const std::string& path);
+  // The same for the archive `name` of `folder`, named `path` in failures.
+  ZipArchive(const Folder& folder, const std::string& name, const std::string& path);
 
   const std::string& path() const { return file_.path(); }
   // One entry per central-directory record, in central-directory order.
   const std::vector<ZipEntry>& entries() const { return entries_; }
 
-  // Writes the unpacked bytes of `entry` to the empty file `outFd` (opened
-  // for writing; `outPath` names it in failures) and checks the
+  // Writes the unpacked bytes of `entry` to the empty file `out` (`outPath`
+  // names it in failures) and checks the
   // size and the CRC-32 its central record states. Stored, deflate, bzip2 and
   // LZMA entries are unpacked; an encrypted entry, another method, data that
   // runs past the file, a missing local header or an archive that changed
@@ -52,7 +53,7 @@ class ZipArchive {
   // central directory: one that shares its local header with another
   // record, or reaches past the next local header that a record states, or
   // into the central directory. `entry` is one of entries().
-  void unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const;
+  void unpack(const ZipEntry& entry, const WrittenFile& out, const std::string& outPath) const;
 
  private:
   void readCentralDirectory();

@@ -15,9 +15,9 @@
 #include <optional>
 
 #include "base/failure.h"
-#include "base/unique_fd.h"
 #include "scan/zip_format.h"
 #include "testing/temp_dir.h"
+#include "testing/unique_fd.h"
 #include "testing/zip_writer.h"
 
 namespace {
@@ -41,7 +41,8 @@ class ZipReaderTest : public ::testing::Test {
   // The unpacked bytes of entry `index`, through a real file.
   static std::string unpacked(const ZipArchive& archive, size_t index) {
     UniqueFd fd(::memfd_create("entry", 0));
-    archive.unpack(archive.entries().at(index), fd.get(), "memfd");
+    archive.unpack(archive.entries().at(index), WrittenFile(NativeHandle(::dup(fd.get()))),
+                   "memfd");
     std::string out(static_cast<size_t>(::lseek(fd.get(), 0, SEEK_END)), '\0');
     EXPECT_EQ(::pread(fd.get(), out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
     return out;
@@ -719,7 +720,7 @@ TEST_F(ZipReaderTest, AnLzmaDictionaryIsAtMost256MiB) {
   const uint64_t before = PeakMemory::kib("VmRSS:");
   ASSERT_GT(before, 0u);
   ASSERT_LE(PeakMemory::kib("VmHWM:"), before + 1024);  // the peak was reset
-  archive.unpack(archive.entries()[0], sink.get(), "/dev/null");
+  archive.unpack(archive.entries()[0], WrittenFile(NativeHandle(sink.release())), "/dev/null");
   const uint64_t grown = PeakMemory::kib("VmHWM:") - before;
   RecordProperty("peak_growth_kib", std::to_string(grown));
   EXPECT_LT(grown, uint64_t{300} << 10) << grown << " KiB";

@@ -10,10 +10,8 @@
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <lzma.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -49,7 +47,7 @@ constexpr uint32_t kMaxCodecInput = 1u << 30;
 // Where an entry's bytes come from and go, and what failures name.
 struct Output {
   const MappedFile& archive;
-  int fd;
+  const WrittenFile& file;
   const std::string& path;
   const std::string& what;  // "archive (entry)", for failures about the data
 };
@@ -68,15 +66,7 @@ uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
 }
 
 void writeAll(const Output& out, const uint8_t* p, size_t n) {
-  while (n > 0) {
-    const ssize_t written = ::write(out.fd, p, n);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      failErrno("write scratch dex file", out.path);
-    }
-    p += written;
-    n -= static_cast<size_t>(written);
-  }
+  out.file.writeAll(p, n, "write scratch dex file", out.path);
 }
 
 void checkSize(const Output& out, uint64_t actual, uint64_t stated) {
@@ -382,11 +372,13 @@ const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, cons
 
 }  // namespace
 
-void ZipArchive::unpack(const ZipEntry& entry, int outFd, const std::string& outPath) const {
+void ZipArchive::unpack(const ZipEntry& entry, const WrittenFile& outFile,
+                        const std::string& outPath) const {
   const std::string what = path() + " (" + entry.name + ")";
-  const Output out{file_, outFd, outPath, what};
-  if (entry.flags & kEncryptedFlag)
+  const Output out{file_, outFile, outPath, what};
+  if (entry.flags & kEncryptedFlag) {
     fail(kStep, what, "entry is encrypted", FailureKind::Unsupported);
+  }
   if (entry.method != kStored && entry.method != kDeflate && entry.method != kBzip2 &&
       entry.method != kLzma) {
     fail(kStep, what, "compression method " + std::to_string(entry.method) + " is not supported",

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The SIGBUS guard of mapped files. A mapping registered here whose pages
+// The SIGBUS guard of mapped files (POSIX only: mapped_file_posix.cpp and
+// scratch_cleanup_posix.cpp use it). A mapping registered here whose pages
 // the file stops backing (it was cut short, or its storage went away) gets
 // zero pages in their place when they are touched, and a flag is raised for
 // it; the faulting read then goes on and sees zeros. A SIGBUS outside every

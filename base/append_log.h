@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The one operation through which the detection run and the dex scan write
-// to the user: AppendLog. It declares nothing of the window.
+// to the user: AppendLog. Declared here, in the core, and defined by the
+// program's window (app/log_pane.cpp); the core's tests define it as a
+// recorder of the lines (testing/recorded_log.cpp). It declares nothing of
+// the window.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-// An owned POSIX file descriptor, closed when its holder goes out of scope.
+// An owned POSIX file descriptor, closed when its holder goes out of scope:
+// for the POSIX-only tests and the fuzz targets (the program's own handles
+// are base/native_handle.h's).
 #pragma once
 
 #include <unistd.h>

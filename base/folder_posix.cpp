@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Opening the scan folder once, listing it, and renaming in it without
-// replacing, all relative to its descriptor.
-#include "scan/scan_folder.h"
-
+// A folder held by a descriptor, and listing, creating, removing and
+// renaming its entries relative to it (openat, renameat2 and their kin).
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -16,24 +14,30 @@
 #include <utility>
 
 #include "base/failure.h"
-#include "base/fatal_signals.h"
+#include "base/folder.h"
+#include "base/scratch_cleanup.h"
 
-std::string joinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && folder.back() == '/') return folder + name;
-  return folder + "/" + name;
+namespace {
+
+int fdOf(const Folder& folder) {
+  return static_cast<int>(folder.handle());
 }
 
-ScanFolder::ScanFolder(std::string path)
-    : path_(std::move(path)), fd_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (!fd_.valid()) failErrno("list folder", path_);
+}  // namespace
+
+Folder::Folder(std::string path, std::string_view step) : Folder(path, step, path) {}
+
+Folder::Folder(std::string path, std::string_view step, std::string_view named)
+    : path_(std::move(path)), handle_(::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (!handle_.valid()) failErrno(step, named);
 }
 
-std::vector<std::string> listFolder(const ScanFolder& folder) {
+std::vector<std::string> listFolder(const Folder& folder) {
   struct CloseDir {
     void operator()(DIR* d) const { ::closedir(d); }
   };
   // A descriptor of its own, so that each listing starts at the beginning.
-  const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::openat(fdOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) failErrno("list folder", folder.path());
   std::unique_ptr<DIR, CloseDir> dir(::fdopendir(fd));
   if (!dir) {
@@ -54,7 +58,7 @@ std::vector<std::string> listFolder(const ScanFolder& folder) {
     names.emplace_back(entry->d_name);
   }
   // A folder removed while it is held lists as empty: it is gone.
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0) failErrno("list folder", folder.path());
   if (st.st_nlink == 0) {
     errno = ENOENT;
@@ -73,8 +77,8 @@ bool lacksHardLinks(int error) {
   return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
 }
 
-[[noreturn]] void failRename(const ScanFolder& folder, const std::string& from,
-                             const std::string& to, int error) {
+[[noreturn]] void failRename(const Folder& folder, const std::string& from, const std::string& to,
+                             int error) {
   errno = error;
   failErrno("rename", folder.pathOf(from) + " -> " + folder.pathOf(to));
 }
@@ -82,24 +86,26 @@ bool lacksHardLinks(int error) {
 // The new name is taken first by a placeholder of our own, made only where
 // no entry of that name exists (an empty file, or an empty folder for a
 // folder); the rename then replaces nothing but that placeholder.
-void renameOntoPlaceholder(const ScanFolder& folder, const std::string& from, const std::string& to,
+void renameOntoPlaceholder(const Folder& folder, const std::string& from, const std::string& to,
                            bool isFolder) {
-  const int dir = folder.fd();
-  struct stat placeholder {};
+  const int dir = fdOf(folder);
+  struct stat placeholder{};
   if (isFolder) {
     if (::mkdirat(dir, to.c_str(), 0700) != 0 ||
         ::fstatat(dir, to.c_str(), &placeholder, AT_SYMLINK_NOFOLLOW) != 0) {
       failRename(folder, from, to, errno);
     }
   } else {
-    const UniqueFd fd(
+    const NativeHandle fd(
         ::openat(dir, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid() || ::fstat(fd.get(), &placeholder) != 0) failRename(folder, from, to, errno);
+    if (!fd.valid() || ::fstat(static_cast<int>(fd.get()), &placeholder) != 0) {
+      failRename(folder, from, to, errno);
+    }
   }
   if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return;
   const int error = errno;
   // The placeholder goes again, unless something else stands there by now.
-  struct stat now {};
+  struct stat now{};
   if (::fstatat(dir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
       now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
     ::unlinkat(dir, to.c_str(), isFolder ? AT_REMOVEDIR : 0);
@@ -109,14 +115,14 @@ void renameOntoPlaceholder(const ScanFolder& folder, const std::string& from, co
 
 }  // namespace
 
-void renameNoReplace(const ScanFolder& folder, const std::string& from, const std::string& to) {
-  const int dir = folder.fd();
+void renameNoReplace(const Folder& folder, const std::string& from, const std::string& to) {
+  const int dir = fdOf(folder);
   if (::renameat2(dir, from.c_str(), dir, to.c_str(), RENAME_NOREPLACE) == 0) return;
   if (!lacksNoReplaceRename(errno)) failRename(folder, from, to, errno);
   // The file system can't rename without replacing. Both fallbacks take two
   // steps: a signal waits until they are done or undone.
-  const FatalSignalsHeld held;
-  struct stat st {};
+  const ScratchCleanupHeld held;
+  struct stat st{};
   if (::fstatat(dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     failErrno("rename", folder.pathOf(from));
   }
@@ -134,4 +140,17 @@ void renameNoReplace(const ScanFolder& folder, const std::string& from, const st
     if (!lacksHardLinks(errno)) failRename(folder, from, to, errno);
   }
   renameOntoPlaceholder(folder, from, to, isFolder);
+}
+
+WrittenFile createNewFile(const Folder& folder, const std::string& name) {
+  return WrittenFile(NativeHandle(::openat(
+      fdOf(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)));
+}
+
+bool removeEntry(const Folder& folder, const std::string& name) {
+  return ::unlinkat(fdOf(folder), name.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool renameReplacing(const Folder& folder, const std::string& from, const std::string& to) {
+  return ::renameat(fdOf(folder), from.c_str(), fdOf(folder), to.c_str()) == 0;
 }

@@ -2,16 +2,17 @@
 // The handlers of the fatal signals and the registry of scratch views they
 // clean: a fixed table of pointers that the handlers read without locks or
 // allocation, changed only with the outside signals held.
-#include "base/fatal_signals.h"
-
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "base/vanished_pages.h"
+#include "base/scratch_cleanup.h"
+#include "base/scratch_cleanup_posix.h"
+#include "base/vanished_pages_posix.h"
 
 namespace {
 
@@ -62,13 +63,14 @@ bool installed[NSIG];
 void removeRegisteredFiles() {
   for (const ScratchView* view : registered) {
     if (view == nullptr) continue;
-    for (std::size_t i = 0; i < view->count; ++i) ::unlinkat(view->folderFd, view->names[i], 0);
+    const int folderFd = static_cast<int>(view->folder);
+    for (std::size_t i = 0; i < view->count; ++i) ::unlinkat(folderFd, view->names[i], 0);
   }
 }
 
 // The signal's default action, at once: the process ends by it.
 void endByDefault(int signo) {
-  struct sigaction byDefault {};
+  struct sigaction byDefault{};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signo, &byDefault, nullptr);
@@ -141,7 +143,7 @@ void onSigpipe(int signo, siginfo_t* info, void*) {
 // goes away (the X server died, a remote session dropped): no signal comes,
 // so the files go here.
 void removeRegisteredAtExit() {
-  const FatalSignalsHeld held;
+  const ScratchCleanupHeld held;
   removeRegisteredFiles();
   for (auto& view : registered) view = nullptr;
 }
@@ -150,7 +152,7 @@ void installHandlers() {
   // The SIGBUS guard of mapped files comes first, so that this handler is
   // the outer one and hands it the pages it guards.
   guardVanishedPages();
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = onFatalSignal;
   action.sa_mask = heldSet();
   action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -171,17 +173,26 @@ void restoreHandlers() {
 
 }  // namespace
 
-FatalSignalsHeld::FatalSignalsHeld() {
+// The outermost holder of this thread blocks the signals and keeps the mask
+// it found; the inner ones find them blocked already.
+namespace {
+thread_local int heldDepth = 0;
+thread_local sigset_t maskBeforeHolding;
+}  // namespace
+
+ScratchCleanupHeld::ScratchCleanupHeld() {
+  if (heldDepth++ > 0) return;
   const sigset_t set = heldSet();
-  pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  pthread_sigmask(SIG_BLOCK, &set, &maskBeforeHolding);
 }
 
-FatalSignalsHeld::~FatalSignalsHeld() {
-  pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+ScratchCleanupHeld::~ScratchCleanupHeld() {
+  if (--heldDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &maskBeforeHolding, nullptr);
 }
 
 ScratchRegistration::ScratchRegistration(const ScratchView& view) : slot_(-1) {
-  const FatalSignalsHeld held;
+  const ScratchCleanupHeld held;
   static const bool atExit = std::atexit(removeRegisteredAtExit) == 0;
   (void)atExit;
   for (int i = 0; i < kSlots; ++i) {
@@ -199,16 +210,16 @@ ScratchRegistration::ScratchRegistration(const ScratchView& view) : slot_(-1) {
 
 ScratchRegistration::~ScratchRegistration() {
   if (slot_ < 0) return;
-  const FatalSignalsHeld held;
+  const ScratchCleanupHeld held;
   registered[slot_] = nullptr;
   if (--registrations == 0) restoreHandlers();
 }
 
 void takeSigpipeFromOwnWrites() {
-  struct sigaction before {};
+  struct sigaction before{};
   sigaction(SIGPIPE, nullptr, &before);
   if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = onSigpipe;
   action.sa_mask = heldSet();
   action.sa_flags = SA_SIGINFO | SA_RESTART;

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+// What the core's tests see of the user's side: the texts the core handed
+// to AppendLog and the stopped-run boxes it asked for, recorded in order by
+// this binary's own definitions of AppendLog and showStoppedRunBox (the
+// program's are the window's, app/log_pane.cpp and app/stopped_run_box.cpp).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "scan/run_stage.h"
+
+struct RecordedStop {
+  RunStage stage;
+  StopCause cause;
+};
+
+// Every text appended since the last clearRecordings(), joined.
+const std::string& recordedLog();
+// Every text appended since the last clearRecordings(), one per call.
+const std::vector<std::string>& recordedAppends();
+// Every stopped-run box asked for since the last clearRecordings().
+const std::vector<RecordedStop>& recordedStops();
+void clearRecordings();
