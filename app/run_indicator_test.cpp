@@ -49,7 +49,8 @@ Seen pressButton1(const std::string& folder, bool close = false) {
       box->button(QMessageBox::Ok)->click();
     }
   });
-  QObject::connect(EditText2->document(), &QTextDocument::contentsChange, [&] {
+  // Both handlers go with `driver`: the pane outlives this function's locals.
+  QObject::connect(EditText2->document(), &QTextDocument::contentsChange, &driver, [&] {
     ++seen.appends;
     const QCursor* cursor = QApplication::overrideCursor();
     if (button && !button->isEnabled() && cursor && cursor->shape() == Qt::BusyCursor) {

@@ -108,7 +108,7 @@ else
   [ $rc = 0 ] || fail "AT-SPI (status $rc): $(cat "$tmp/atspi.err")"
   # The window is a frame (not a filler), and the banner has a name.
   for want in $'frame\tVelquist-by Marrowen' $'image\tVelquist 横幅图片' $'text\t日志:' \
-    $'scroll bar\t日志滚动条' $'push button\t点击检测' $'push button\t前往论坛'; do
+    $'scroll-bar\t日志滚动条' $'push-button\t点击检测' $'push-button\t前往论坛'; do
     grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
   done
 fi
@@ -130,7 +130,7 @@ choose_folder "$tmp/big"
 printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
 [ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
 if [ "${atspi:-}" = 1 ]; then
-  for want in $'push button\t取消' $'label\t文件类型：'; do
+  for want in $'push-button\t取消' $'label\t文件类型：'; do
     grep -qxF "$want" <<<"$dialog_names" || { echo "$dialog_names" >&2; fail "dialog: no '$want'"; }
   done
 fi
