@@ -122,7 +122,9 @@ TEST_F(RunIndicatorTest, WorksOnTheButtonItIsGiven) {
   }
   EXPECT_TRUE(other.isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  { const RunIndicator noButton(nullptr); }
+  {
+    const RunIndicator noButton(nullptr);
+  }
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

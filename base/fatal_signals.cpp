@@ -68,7 +68,7 @@ void removeRegisteredFiles() {
 
 // The signal's default action, at once: the process ends by it.
 void endByDefault(int signo) {
-  struct sigaction byDefault {};
+  struct sigaction byDefault{};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
   sigaction(signo, &byDefault, nullptr);
@@ -150,7 +150,7 @@ void installHandlers() {
   // The SIGBUS guard of mapped files comes first, so that this handler is
   // the outer one and hands it the pages it guards.
   guardVanishedPages();
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = onFatalSignal;
   action.sa_mask = heldSet();
   action.sa_flags = SA_SIGINFO | SA_RESTART;
@@ -205,10 +205,10 @@ ScratchRegistration::~ScratchRegistration() {
 }
 
 void takeSigpipeFromOwnWrites() {
-  struct sigaction before {};
+  struct sigaction before{};
   sigaction(SIGPIPE, nullptr, &before);
   if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) return;
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = onSigpipe;
   action.sa_mask = heldSet();
   action.sa_flags = SA_SIGINFO | SA_RESTART;

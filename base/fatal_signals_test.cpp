@@ -202,10 +202,12 @@ TEST_F(FatalSignalTest, ASignalWhileAFileIsCreatedRemovesItToo) {
 TEST_F(FatalSignalTest, OutsideARunNothingChanges) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGSEGV, SIGRTMAX}) {
     const int status = inChild([&] {
-      struct sigaction before {};
+      struct sigaction before{};
       sigaction(signo, nullptr, &before);
-      { const ScratchList scratch(folderFd.get(), folder.path()); }
-      struct sigaction after {};
+      {
+        const ScratchList scratch(folderFd.get(), folder.path());
+      }
+      struct sigaction after{};
       sigaction(signo, nullptr, &after);
       if (after.sa_handler != before.sa_handler) ::_exit(1);
       ::signal(signo, SIG_IGN);
@@ -229,7 +231,7 @@ TEST_F(FatalSignalTest, OutsideARunNothingChanges) {
 TEST(Sigpipe, TheKernelSendsItAsFromThisProcess) {
   const int status = inChild([] {
     static volatile sig_atomic_t code = 0, fromSelf = 0;
-    struct sigaction probe {};
+    struct sigaction probe{};
     probe.sa_sigaction = [](int, siginfo_t* info, void*) {
       code = info->si_code;
       fromSelf = info->si_pid == ::getpid();

@@ -19,7 +19,7 @@ MappedFile::MappedFile(int folderFd, const std::string& name, const std::string&
   // Non-blocking, so that a FIFO in a file's place can't hang the open.
   fd_ = UniqueFd(::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | openFlags));
   if (!fd_.valid()) failErrno(step, path);
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd_.get(), &st) != 0) failErrno(step, path);
   if (S_ISDIR(st.st_mode)) fail(step, path, "is a folder, not a file");
   if (!S_ISREG(st.st_mode)) fail(step, path, "not a regular file");

@@ -23,7 +23,7 @@ struct Slot {
 // The program maps the archive under inspection and one dex file at a time.
 constexpr int kSlots = 16;
 Slot slots[kSlots];
-struct sigaction previous {};
+struct sigaction previous{};
 bool installed = false;
 uintptr_t pageSize = 0;  // read when the handler is installed: sysconf is not for handlers
 
@@ -73,7 +73,7 @@ void onSigbus(int signal, siginfo_t* info, void* context) {
 void guardVanishedPages() {
   if (installed) return;
   pageSize = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  struct sigaction action {};
+  struct sigaction action{};
   action.sa_sigaction = onSigbus;
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);

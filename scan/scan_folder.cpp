@@ -54,7 +54,7 @@ std::vector<std::string> listFolder(const ScanFolder& folder) {
     names.emplace_back(entry->d_name);
   }
   // A folder removed while it is held lists as empty: it is gone.
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0) failErrno("list folder", folder.path());
   if (st.st_nlink == 0) {
     errno = ENOENT;
@@ -85,7 +85,7 @@ bool lacksHardLinks(int error) {
 void renameOntoPlaceholder(const ScanFolder& folder, const std::string& from, const std::string& to,
                            bool isFolder) {
   const int dir = folder.fd();
-  struct stat placeholder {};
+  struct stat placeholder{};
   if (isFolder) {
     if (::mkdirat(dir, to.c_str(), 0700) != 0 ||
         ::fstatat(dir, to.c_str(), &placeholder, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -99,7 +99,7 @@ void renameOntoPlaceholder(const ScanFolder& folder, const std::string& from, co
   if (::renameat(dir, from.c_str(), dir, to.c_str()) == 0) return;
   const int error = errno;
   // The placeholder goes again, unless something else stands there by now.
-  struct stat now {};
+  struct stat now{};
   if (::fstatat(dir, to.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
       now.st_dev == placeholder.st_dev && now.st_ino == placeholder.st_ino) {
     ::unlinkat(dir, to.c_str(), isFolder ? AT_REMOVEDIR : 0);
@@ -116,7 +116,7 @@ void renameNoReplace(const ScanFolder& folder, const std::string& from, const st
   // The file system can't rename without replacing. Both fallbacks take two
   // steps: a signal waits until they are done or undone.
   const FatalSignalsHeld held;
-  struct stat st {};
+  struct stat st{};
   if (::fstatat(dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     failErrno("rename", folder.pathOf(from));
   }
