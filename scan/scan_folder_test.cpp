@@ -327,9 +327,9 @@ double exfatFuseVersion() {
 }
 
 // The driver's own no-replace rename, which renameNoReplace tries first: from
-// exfat-fuse 1.4 (Debian 13) it renames and refuses an existing new name
-// with EEXIST; exfat-fuse 1.3 (Debian 12) fails it with EINVAL, whatever the
-// names, and leaves both.
+// exfat-fuse 1.4 (Debian 13) it renames; exfat-fuse 1.3 (Debian 12) fails it
+// with EINVAL and leaves the name. Onto a name that exists it fails with
+// EEXIST on both, the kernel refusing it before the driver is asked.
 TEST(RenameOnExfat, TheDriversNoReplaceRenameRenamesOrFailsWithEinval) {
   const MountedImage mounted("exfat");
   if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
@@ -347,14 +347,13 @@ TEST(RenameOnExfat, TheDriversNoReplaceRenameRenamesOrFailsWithEinval) {
   };
   const int onFree = renameNoReplaceHere("a.apk", "a.zip");
   const int onTaken = renameNoReplaceHere("b.apk", "b.zip");
+  EXPECT_EQ(onTaken, EEXIST) << std::strerror(onTaken);
   if (hasNoReplace) {
     EXPECT_EQ(onFree, 0) << std::strerror(onFree);
-    EXPECT_EQ(onTaken, EEXIST) << std::strerror(onTaken);
     expectFolder(dir + "/scan", {{"a.zip", "a"}, {"b.apk", "b"}, {"b.zip", "zip"}},
                  "1.4 and later");
   } else {
     EXPECT_EQ(onFree, EINVAL) << std::strerror(onFree);
-    EXPECT_EQ(onTaken, EINVAL) << std::strerror(onTaken);
     expectFolder(dir + "/scan", {{"a.apk", "a"}, {"b.apk", "b"}, {"b.zip", "zip"}}, "before 1.4");
   }
 }
