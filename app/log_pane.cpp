@@ -12,8 +12,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "base/append_log.h"
 #include "app/main_window.h"
+#include "base/append_log.h"
 #include "base/failure.h"
 
 LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {

@@ -15,8 +15,8 @@
 #include <QTextBlock>
 #include <functional>
 
-#include "base/append_log.h"
 #include "app/main_window.h"
+#include "base/append_log.h"
 #include "base/failure.h"
 #include "testing/window_fixture.h"
 

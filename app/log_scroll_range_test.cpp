@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/append_log.h"
 #include "app/main_window.h"
+#include "base/append_log.h"
 #include "testing/window_fixture.h"
 
 namespace {

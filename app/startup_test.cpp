@@ -31,15 +31,19 @@ struct Outcome {
 };
 
 // Runs the program in `dir` with `environment` (assignments for env(1), of
-// options such as -u NAME first) after the shell command `before`.
+// options such as -u NAME first) after the shell command `before`, under the
+// C.UTF-8 locale whatever the caller's: under a locale that is not UTF-8
+// (none set, as in a bare chroot) Qt adds its warning about it to the
+// standard error that the tests count.
 Outcome runProgram(const std::string& dir, const std::string& environment,
                    const std::string& before = "true") {
   const TempDir runtime;  // Qt asks for a runtime folder of the user's own
   ::chmod(runtime.path().c_str(), 0700);
   const std::string errFile = runtime.file("stderr");
   const std::string command = "cd '" + dir + "' && " + before + " && exec env " + environment +
-                              " XDG_RUNTIME_DIR='" + runtime.path() + "' timeout -s KILL 40 '" +
-                              VELQUIST_BINARY + "' 2>'" + errFile + "' >/dev/null";
+                              " LC_ALL=C.UTF-8 XDG_RUNTIME_DIR='" + runtime.path() +
+                              "' timeout -s KILL 40 '" + VELQUIST_BINARY + "' 2>'" + errFile +
+                              "' >/dev/null";
   const int rc = std::system(("bash -c \"" + command + "\"").c_str());
   return {WEXITSTATUS(rc), readBytes(errFile)};
 }

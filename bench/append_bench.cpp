@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "base/append_log.h"
 #include "app/main_window.h"
+#include "base/append_log.h"
 #include "scan/detection_run.h"
 #include "testing/dex_writer.h"
 #include "testing/temp_dir.h"

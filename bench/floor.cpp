@@ -56,7 +56,7 @@ struct Mapping {
   explicit Mapping(const std::string& path) {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) stop(path, std::strerror(errno));
-    struct stat st {};
+    struct stat st{};
     if (::fstat(fd, &st) != 0) stop(path, std::strerror(errno));
     size = static_cast<size_t>(st.st_size);
     if (size == 0) return;

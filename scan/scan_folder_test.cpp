@@ -2,10 +2,12 @@
 // Renaming on file systems without the no-replace rename or hard links:
 // exFAT through FUSE and FAT (vfat), mounted from image files, where the
 // system lets the tests mount them, and any file system with those calls
-// failing as they fail on exFAT. The real CheckZip runs there, also with a
-// signal arriving half way through a fallback.
+// failing as they fail on exFAT through exfat-fuse 1.3 (Debian 12; 1.4 of
+// Debian 13 has the no-replace rename). The real CheckZip runs there, also
+// with a signal arriving half way through a fallback.
 #include "scan/scan_folder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -17,6 +19,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -290,9 +293,11 @@ TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
   }
 }
 
-// The same on the real exFAT, whose own calls fail (no no-replace rename, no
-// hard links): a file and a folder, each renamed onto its placeholder while
-// SIGTERM waits.
+// The same on the real exFAT, with no hard links: a file and a folder, each
+// renamed onto its placeholder while SIGTERM waits. Whether the driver has a
+// no-replace rename of its own differs (exfat-fuse 1.3 of Debian 12 has none
+// and fails it with EINVAL; 1.4 of Debian 13 has one), so renameat2 is made
+// to fail as on 1.3 and the fallback runs on either.
 TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
   const MountedImage mounted("exfat");
   if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
@@ -300,6 +305,7 @@ TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
     const std::string scan = mounted.path() + (folder ? "/folder" : "/file");
     make(scan, folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
     CallTrap trap;
+    trap.failing = {{__NR_renameat2, EINVAL}};
     trap.trapped = {__NR_renameat};
     trap.signal = SIGTERM;
     const int status = inTrappedChild(trap, [&] {
@@ -310,6 +316,45 @@ TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << folder << ": " << status;
     expectFolder(scan, folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}},
                  folder ? "exfat folder" : "exfat file");
+  }
+}
+
+// The version of the exFAT driver, "major.minor" as a number (1.3), or 0.
+double exfatFuseVersion() {
+  const std::string line = firstLineOf("mount.exfat-fuse -V 2>&1");  // "FUSE exfat 1.4.0"
+  double version = 0;
+  return std::sscanf(line.c_str(), "FUSE exfat %lf", &version) == 1 ? version : 0;
+}
+
+// The driver's own no-replace rename, which renameNoReplace tries first: from
+// exfat-fuse 1.4 (Debian 13) it renames; exfat-fuse 1.3 (Debian 12) fails it
+// with EINVAL and leaves the name. Onto a name that exists it fails with
+// EEXIST on both, the kernel refusing it before the driver is asked.
+TEST(RenameOnExfat, TheDriversNoReplaceRenameRenamesOrFailsWithEinval) {
+  const MountedImage mounted("exfat");
+  if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
+  const double version = exfatFuseVersion();
+  ASSERT_GT(version, 0) << firstLineOf("mount.exfat-fuse -V 2>&1");
+  const bool hasNoReplace = version >= 1.4;
+  const std::string dir = mounted.path();
+  make(dir + "/scan", Contents{{"a.apk", "a"}, {"b.apk", "b"}, {"b.zip", "zip"}});
+  const auto renameNoReplaceHere = [&](const std::string& from, const std::string& to) {
+    const std::string scan = dir + "/scan/";
+    return ::renameat2(AT_FDCWD, (scan + from).c_str(), AT_FDCWD, (scan + to).c_str(),
+                       RENAME_NOREPLACE) == 0
+               ? 0
+               : errno;
+  };
+  const int onFree = renameNoReplaceHere("a.apk", "a.zip");
+  const int onTaken = renameNoReplaceHere("b.apk", "b.zip");
+  EXPECT_EQ(onTaken, EEXIST) << std::strerror(onTaken);
+  if (hasNoReplace) {
+    EXPECT_EQ(onFree, 0) << std::strerror(onFree);
+    expectFolder(dir + "/scan", {{"a.zip", "a"}, {"b.apk", "b"}, {"b.zip", "zip"}},
+                 "1.4 and later");
+  } else {
+    EXPECT_EQ(onFree, EINVAL) << std::strerror(onFree);
+    expectFolder(dir + "/scan", {{"a.apk", "a"}, {"b.apk", "b"}, {"b.zip", "zip"}}, "before 1.4");
   }
 }
 

@@ -5,7 +5,7 @@
 #  - that it opens with the licence line "SPDX-License-Identifier: MIT": line
 #    1 as "// SPDX-License-Identifier: MIT" in C and C++ files, as
 #    "# SPDX-License-Identifier: MIT" in the others (line 2 after a "#!");
-#  - that clang-format-14 --dry-run -Werror finds the C and C++ files formatted
+#  - that clang-format-19 --dry-run -Werror finds the C and C++ files formatted
 #    as the tree's .clang-format says.
 # Lists every offending file and fails if there is one.
 set -euo pipefail
@@ -23,7 +23,7 @@ for f in "${files[@]}"; do
   case "$f" in
     *.cpp | *.cc | *.c | *.h | *.hpp)
       [ "$(head -n 1 "$f")" = "// SPDX-License-Identifier: MIT" ] || no_spdx+=("$f")
-      clang-format-14 --dry-run -Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
+      clang-format-19 --dry-run -Werror "$f" >/dev/null 2>&1 || unformatted+=("$f")
       continue
       ;;
     */CMakeLists.txt | CMakeLists.txt | *.cmake | *.py | *.sh) ;;
@@ -44,10 +44,10 @@ if [ ${#no_spdx[@]} -gt 0 ]; then
   status=1
 fi
 if [ ${#unformatted[@]} -gt 0 ]; then
-  echo "scripts/check-sources.sh: ${#unformatted[@]} C++ files differ from clang-format-14 (fix with clang-format-14 -i FILE):"
+  echo "scripts/check-sources.sh: ${#unformatted[@]} C++ files differ from clang-format-19 (fix with clang-format-19 -i FILE):"
   for f in "${unformatted[@]}"; do
     echo "  $f"
-    clang-format-14 --dry-run "$f" 2>&1 | grep -E '^[^ ].*(warning|error):' | head -n 3 | sed 's/^/      /'
+    clang-format-19 --dry-run "$f" 2>&1 | grep -E '^[^ ].*(warning|error):' | head -n 3 | sed 's/^/      /'
   done
   status=1
 fi

@@ -12,7 +12,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(zip_reader_fuzz dex_reader_fuzz)
 scripts/setup.sh test
 scripts/build.sh build-fuzz -DVELQUIST_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  -DCMAKE_C_COMPILER=clang-19 -DCMAKE_CXX_COMPILER=clang++-19
 mkdir -p build-fuzz/corpus/zip_reader_fuzz build-fuzz/corpus/dex_reader_fuzz build-fuzz/findings
 build-fuzz/fuzz/make_seeds build-fuzz/corpus/zip_reader_fuzz build-fuzz/corpus/dex_reader_fuzz
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

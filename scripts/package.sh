@@ -4,7 +4,8 @@
 # from a clean copy of the tree (in a git checkout: the committed HEAD), then
 # checks it with lintian --pedantic, which must report no error and no
 # warning (an I: or P: tag is to be fixed, or overridden in debian/ with
-# the reason why it stays). First installs what is missing of
+# the reason why it stays; one tag that differs between Debian 12 and 13 is
+# left out below, with its reason). First installs what is missing of
 # deps/run-packages.txt and deps/package-packages.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,6 +36,10 @@ rm -rf "$out"
 mkdir -p "$out"
 find "$tmp" -maxdepth 1 -type f -name "velquist*_${version}*" -exec cp {} "$out"/ \;
 echo "lintian --pedantic:"
+# Standards-Version stays 4.6.2, the newest that Debian 12's lintian knows (a
+# newer one is its warning newer-standards-version); Debian 13's lintian
+# calls it out of date. The tag is left out here rather than overridden in
+# debian/, where Debian 12's lintian would report the override as unused.
 lintian --pedantic --display-info --show-overrides --fail-on error,warning \
-  "$out/velquist_${version}_${arch}.changes"
+  --suppress-tags out-of-date-standards-version "$out/velquist_${version}_${arch}.changes"
 echo "Built $out/velquist_${version}_${arch}.deb"

@@ -22,7 +22,7 @@ scripts/build.sh build-asan -DVELQUIST_SANITIZE=ON
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export LSAN_OPTIONS="suppressions=$PWD/testing/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-(cd build-asan && ctest --output-on-failure -j "$(nproc)")
+(cd build-asan && ctest --output-on-failure -j "${VELQUIST_JOBS:-$(nproc)}")
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
 scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
@@ -83,4 +83,4 @@ bash testing/e2e_menu_entry_test.sh /usr/share/applications/org.velquist.velquis
 trap - EXIT
 remove_package
 
-cd build && ctest --output-on-failure -j "$(nproc)"
+cd build && ctest --output-on-failure -j "${VELQUIST_JOBS:-$(nproc)}"

@@ -4,7 +4,11 @@
 #   cursor             prints a digest of the pointer's current cursor image (XFixes)
 #   atspi-names        prints "role<TAB>name" of every object of the velquist
 #                      application on the AT-SPI bus (a line break in a name
-#                      as \n, a backslash as \\), or exits 3 if there is no bus
+#                      as \n, a backslash as \\), or exits 3 if there is no bus;
+#                      the role is the number of its AtspiRole value (43 for a
+#                      push button), whose display name and enum nick differ
+#                      between releases ("push button" in at-spi2-core 2.46 of
+#                      Debian 12, "button" in 2.56 of Debian 13)
 #   folder DIR N F     writes N small archives and one whose dex yields F findings
 import ctypes
 import hashlib
@@ -45,12 +49,13 @@ def atspi_names():
     def walk(node, depth=0):
         if node is None or depth > 12:
             return
-        role = node.getRoleName()
+        role = int(node.getRole())
         name = node.name.replace("\\", "\\\\").replace("\n", "\\n")
         print(f"{role}\t{name}")
         # The folder dialog's file views fill in while they are read; their
         # cells are not needed.
-        if role in ("table", "tree table", "tree", "list"):
+        if role in (int(pyatspi.ROLE_TABLE), int(pyatspi.ROLE_TREE_TABLE),
+                    int(pyatspi.ROLE_TREE), int(pyatspi.ROLE_LIST)):
             return
         for i in range(node.childCount):
             walk(node.getChildAtIndex(i), depth + 1)

@@ -73,6 +73,10 @@ choose_folder() {  # the open folder dialog: type the folder, Return
     fail "the dialog stayed"
 }
 # The AT-SPI tree, a few tries while the bus catches up; fails on no answer.
+# AT-SPI roles as atspi-names prints them: their AtspiRole numbers, the same
+# in every release (the names are not: at-spi2-core 2.56 of Debian 13 calls
+# a push button "button", 2.46 of Debian 12 "push button").
+alert=2 frame=23 image=27 label=29 push_button=43 scroll_bar=48 text=61
 atspi_now() {
   local names=""
   for _ in 1 2 3 4 5 6 7 8 9 10; do
@@ -108,8 +112,8 @@ else
   atspi=1
   [ $rc = 0 ] || fail "AT-SPI (status $rc): $(cat "$tmp/atspi.err")"
   # The window is a frame (not a filler), and the banner has a name.
-  for want in $'frame\tVelquist-by Marrowen' $'image\tVelquist 横幅图片' $'text\t日志:' \
-    $'scroll bar\t日志滚动条' $'push button\t点击检测' $'push button\t前往论坛'; do
+  for want in "$frame"$'\tVelquist-by Marrowen' "$image"$'\tVelquist 横幅图片' "$text"$'\t日志:' \
+    "$scroll_bar"$'\t日志滚动条' "$push_button"$'\t点击检测' "$push_button"$'\t前往论坛'; do
     grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
   done
 fi
@@ -131,7 +135,7 @@ choose_folder "$tmp/big"
 printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
 [ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
 if [ "${atspi:-}" = 1 ]; then
-  for want in $'push button\t取消' $'label\t文件类型：'; do
+  for want in "$push_button"$'\t取消' "$label"$'\t文件类型：'; do
     grep -qxF "$want" <<<"$dialog_names" || { echo "$dialog_names" >&2; fail "dialog: no '$want'"; }
   done
 fi
@@ -213,8 +217,8 @@ reason=$(sed -n 's/^velquist: detection ended: //p' "$tmp/stderr")
 if [ "${atspi:-}" = 1 ]; then
   sleep 0.5
   box_names=$(atspi_now)
-  for want in $'alert\t检测已停止' \
-    $'label\t检测在把 \xe2\x81\xa8X.apk\xe2\x81\xa9 改名为 \xe2\x81\xa8X.zip\xe2\x81\xa9 时停止，没有检测任何压缩包。\\n本次检测没有改名任何文件。\\n\\n原因：文件名已被占用。\\n技术信息：\xe2\x81\xa8'"$reason"$'\xe2\x81\xa9'; do
+  for want in "$alert"$'\t检测已停止' \
+    "$label"$'\t检测在把 \xe2\x81\xa8X.apk\xe2\x81\xa9 改名为 \xe2\x81\xa8X.zip\xe2\x81\xa9 时停止，没有检测任何压缩包。\\n本次检测没有改名任何文件。\\n\\n原因：文件名已被占用。\\n技术信息：\xe2\x81\xa8'"$reason"$'\xe2\x81\xa9'; do
     grep -qxF "$want" <<<"$box_names" || { echo "$box_names" >&2; fail "box: no '$want'"; }
   done
 fi
