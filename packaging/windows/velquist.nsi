@@ -7,7 +7,9 @@
 ; when nothing else is left in it. scripts/windows/make-packages.sh passes
 ; VERSION, FILES (the folder of velquist.exe, LICENSE.txt, README.txt and
 ; THIRD-PARTY-LICENSES.txt) and OUTFILE.
-Unicode true
+; A 64-bit installer, like the program: it runs where the program runs, and
+; under Wine without 32-bit support.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
