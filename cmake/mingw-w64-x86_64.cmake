@@ -67,3 +67,9 @@ endif()
 
 # Static runtime: the program needs no DLL of the compiler.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Tests (add_test, gtest_discover_tests) run the Windows programs under Wine.
+find_program(VELQUIST_WINE wine)
+if(VELQUIST_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VELQUIST_WINE})
+endif()
