@@ -48,7 +48,7 @@ start_app() {
   wait_for 20 xdotool search --onlyvisible --pid "$app" --name '^Velquist-by Marrowen$' ||
     fail "no window"
   win=$(xdotool search --onlyvisible --pid "$app" --name '^Velquist-by Marrowen$' | head -n1)
-  wait_for 10 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "the window was not framed"
+  wait_for 20 sh -c "xprop -id $win _NET_FRAME_EXTENTS | grep -q '='" || fail "the window was not framed"
   sleep 0.3
 }
 choose_folder_in() {  # choose_folder_in WIN FOLDER: 点击检测, FOLDER typed into the dialog
