@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The detect button's handler: the folder dialog, one run at a time, the
-// chosen folder turned into the path of the file system (app/chosen_folder.h).
+// chosen folder turned into the path of the file system.
 #include "app/input_path.h"
 
+#include <QFile>
 #include <QFileDialog>
 
-#include "app/chosen_folder.h"
 #include "app/main_window.h"
 #include "app/run_indicator.h"
 #include "scan/detection_run.h"
@@ -25,5 +25,6 @@ void InputPath() {
   const QString chosen = QFileDialog::getExistingDirectory(root);
   if (chosen.isEmpty()) return;
   const RunIndicator busy(Button1);
-  runDetection(pathOfChosenFolder(chosen));
+  // The toolkit's own encoding of file names gives the path's bytes.
+  runDetection(QFile::encodeName(chosen).toStdString());
 }
