@@ -39,7 +39,7 @@ void writeCarriedImage(const char* name) {
     std::string tmpName = ".";
     tmpName.append(name).append(".").append(std::to_string(processId()));
     tmpName.append(".").append(std::to_string(attempt)).append(".tmp");
-    file = temporary.createNew(tmpName);
+    file = temporary.createNewToRename(tmpName);
     if (!file.valid() && (errno != EEXIST || attempt == 99)) failErrno("write image", name);
   }
   file.writeAll(reinterpret_cast<const uint8_t*>(bytes.constData()),

@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "app/run_indicator.h"
+#include "base/native_name.h"
 #include "scan/detection_run.h"
 
 namespace {
@@ -25,6 +26,11 @@ void InputPath() {
   const QString chosen = QFileDialog::getExistingDirectory(root);
   if (chosen.isEmpty()) return;
   const RunIndicator busy(Button1);
-  // The toolkit's own encoding of file names gives the path's bytes.
-  runDetection(QFile::encodeName(chosen).toStdString());
+  // The path's bytes: the toolkit's own encoding of file names on POSIX,
+  // the UTF-16 as WTF-8 on Windows (base/native_name.h).
+  const QByteArray encoded = QFile::encodeName(chosen);
+  runDetection(
+      nativePathOf(std::u16string_view(reinterpret_cast<const char16_t*>(chosen.utf16()),
+                                       static_cast<size_t>(chosen.size())),
+                   std::string_view(encoded.constData(), static_cast<size_t>(encoded.size()))));
 }

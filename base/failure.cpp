@@ -18,6 +18,9 @@ void failErrno(std::string_view step, std::string_view file) {
 }
 
 FailureKind failureKindOfErrno(int error) {
+  // A quota: Windows has no EDQUOT and reports one as ENOSPC (CMakeLists.txt
+  // gives it that name there).
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return FailureKind::DiskFull;
   switch (error) {
     case EEXIST:
     case ENOTEMPTY:
@@ -26,10 +29,6 @@ FailureKind failureKindOfErrno(int error) {
     case EPERM:
     case EROFS:
       return FailureKind::NoPermission;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return FailureKind::DiskFull;
     case ENOENT:
     case ENOTDIR:
       return FailureKind::Gone;

@@ -41,9 +41,14 @@ class Folder {
   std::string pathOf(const std::string& name) const { return joinPath(path_, name); }
   // For the platform files.
   NativeHandle::Raw handle() const { return handle_.get(); }
+  // For the platform files: Windows: the folder's full \\?\ path, which
+  // can't change while the handle (opened without FILE_SHARE_DELETE) holds
+  // it; POSIX: empty.
+  const std::string& heldPath() const { return heldPath_; }
 
  private:
   std::string path_;
+  std::string heldPath_;
   NativeHandle handle_;
 };
 
@@ -70,6 +75,14 @@ void renameNoReplace(const Folder& folder, const std::string& from, const std::s
 // followed: POSIX O_EXCL|O_NOFOLLOW, Windows CREATE_NEW). An invalid file,
 // with errno saying why (EEXIST where the name is taken), when it can't.
 WrittenFile createNewFile(const Folder& folder, const std::string& name);
+
+// Creates the new scratch file `name` as createNewFile does, for a file the
+// program removes again. Windows: made so that the system deletes it once
+// its last handle closes (FILE_FLAG_DELETE_ON_CLOSE, shared for reading and
+// deletion), so that no end of the program leaves it behind; *keeper
+// receives a second handle of the file that keeps it until removeEntry
+// and the keeper's close. POSIX: createNewFile; *keeper stays no handle.
+WrittenFile createScratchFile(const Folder& folder, const std::string& name, NativeHandle* keeper);
 
 // Removes the file `name` of the folder (never a folder, never what a
 // symbolic link points to); true when it is gone afterwards, also when it

@@ -147,6 +147,10 @@ WrittenFile createNewFile(const Folder& folder, const std::string& name) {
       fdOf(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)));
 }
 
+WrittenFile createScratchFile(const Folder& folder, const std::string& name, NativeHandle*) {
+  return createNewFile(folder, name);
+}
+
 bool removeEntry(const Folder& folder, const std::string& name) {
   return ::unlinkat(fdOf(folder), name.c_str(), 0) == 0 || errno == ENOENT;
 }

@@ -47,9 +47,8 @@ class MappedFile {
   void requireIntact() const;
 
  private:
-  // Opens `name` relative to the folder handle `folder` (kNone: `name` is
-  // a path) and maps it.
-  void open(NativeHandle::Raw folder, const std::string& name, Links links);
+  // Opens `name` in `folder` (nullptr: `name` is a path) and maps it.
+  void open(const Folder* folder, const std::string& name, Links links);
 
   std::string path_;
   const char* step_;

@@ -10,17 +10,17 @@
 #include "base/vanished_pages_posix.h"
 
 MappedFile::MappedFile(const std::string& path, const char* step) : path_(path), step_(step) {
-  open(NativeHandle::kNone, path, Links::Follow);
+  open(nullptr, path, Links::Follow);
 }
 
 MappedFile::MappedFile(const Folder& folder, const std::string& name, const std::string& path,
                        const char* step, Links links)
     : path_(path), step_(step) {
-  open(folder.handle(), name, links);
+  open(&folder, name, links);
 }
 
-void MappedFile::open(NativeHandle::Raw folder, const std::string& name, Links links) {
-  const int dir = folder == NativeHandle::kNone ? AT_FDCWD : static_cast<int>(folder);
+void MappedFile::open(const Folder* folder, const std::string& name, Links links) {
+  const int dir = folder == nullptr ? AT_FDCWD : static_cast<int>(folder->handle());
   const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
   // Non-blocking, so that a FIFO in a file's place can't hang the open.
   file_ = NativeHandle(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | noFollow));

@@ -3,8 +3,7 @@
 // bytes (base/folder.h): on POSIX the file system's bytes, which need not be
 // UTF-8; on Windows the UTF-16 names stored as WTF-8, so that an unpaired
 // surrogate survives the round trip. What the user sees of a name is made
-// here. The folder the dialog returns is turned into such a path by the app
-// (app/input_path.cpp, through the toolkit's own conversion of file names).
+// here, and the path of the folder the dialog returns (app/input_path.cpp).
 #pragma once
 
 #include <cstddef>
@@ -16,3 +15,8 @@
 // Windows turns WTF-8 into UTF-8, each unpaired surrogate shown as U+FFFD.
 // *codePoints, when given, receives the number of code points of the text.
 std::string nameAsText(std::string_view nativeName, size_t* codePoints = nullptr);
+
+// The path that the toolkit names as the UTF-16 `utf16` and as its own file
+// name bytes `toolkitBytes` (QFile::encodeName): POSIX takes those bytes as
+// they are; Windows turns the UTF-16 into WTF-8.
+std::string nativePathOf(std::u16string_view utf16, std::string_view toolkitBytes);

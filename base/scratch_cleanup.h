@@ -21,6 +21,7 @@
 // after a change, never in between.
 struct ScratchView {
   NativeHandle::Raw folder = NativeHandle::kNone;
+  const char* folderPath = nullptr;  // Windows: the folder's held path (base/folder.h)
   const char* const* names = nullptr;
   std::size_t count = 0;
 };

@@ -5,6 +5,7 @@
 
 ScratchList::ScratchList(const Folder& folder) : folder_(folder) {
   view_.folder = folder.handle();
+  view_.folderPath = folder.heldPath().c_str();
 }
 
 ScratchList::~ScratchList() {
@@ -21,12 +22,22 @@ void ScratchList::publish() {
 }
 
 WrittenFile ScratchList::createNew(const std::string& name) {
+  return add(name, false);
+}
+
+WrittenFile ScratchList::createNewToRename(const std::string& name) {
+  return add(name, true);
+}
+
+WrittenFile ScratchList::add(const std::string& name, bool toRename) {
   const ScratchCleanupHeld held;
   // Room first: once the file exists, its name goes on the list too.
   if (names_.size() == names_.capacity()) names_.reserve(2 * names_.size() + 16);
-  WrittenFile file = createNewFile(folder_, name);
+  NativeHandle keeper;
+  WrittenFile file =
+      toRename ? createNewFile(folder_, name) : createScratchFile(folder_, name, &keeper);
   if (!file.valid()) return file;
-  files_.push_back({name, folder_.pathOf(name)});
+  files_.push_back({name, folder_.pathOf(name), std::move(keeper)});
   names_.push_back(files_.back().name.c_str());
   publish();
   return file;

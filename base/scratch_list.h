@@ -19,8 +19,9 @@
 #include "base/written_file.h"
 
 struct ScratchFile {
-  std::string name;  // in the folder
-  std::string path;  // the folder as the user named it joined with the name, for messages
+  std::string name;     // in the folder
+  std::string path;     // the folder as the user named it joined with the name, for messages
+  NativeHandle keeper;  // Windows: keeps a file the system deletes at its last close
 };
 
 class ScratchList {
@@ -39,8 +40,12 @@ class ScratchList {
   // puts it at the end of the list. Where an entry of that name exists (a
   // symbolic link included, which is never followed) or the file can't be
   // made, returns an invalid file, with errno saying why, and the list
-  // stays.
+  // stays. A file that is to be removed again (createScratchFile of
+  // base/folder.h: on Windows the system deletes it whatever ends the
+  // program); createNewToRename makes one that renameFirstTo keeps
+  // (createNewFile: on Windows only the ends the program sees remove it).
   WrittenFile createNew(const std::string& name);
+  WrittenFile createNewToRename(const std::string& name);
   // Removes the first file and takes it off the list; a file that is gone
   // already counts as removed. False, with errno saying why, when it can't
   // be removed: it then stays first on the list.
@@ -62,6 +67,7 @@ class ScratchList {
 
  private:
   void publish();
+  WrittenFile add(const std::string& name, bool toRename);
 
   const Folder& folder_;
   std::deque<ScratchFile> files_;   // elements never move when others come or go

@@ -44,6 +44,17 @@ void KnownRuns::useRun(const KnownRun& run, const uint8_t* data) {
 }
 
 uint64_t farRunBegin(const uint8_t* data, uint64_t offset) {
-  const void* zero = memrchr(data, 0, offset);
-  return zero == nullptr ? 0 : static_cast<uint64_t>(static_cast<const uint8_t*>(zero) - data) + 1;
+  // Backwards from `offset`, eight bytes at a time while none is zero (a
+  // word has a zero byte where (w - 0x01..01) & ~w & 0x80..80 is not 0),
+  // then byte by byte.
+  constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
+  uint64_t at = offset;
+  while (at >= 8) {
+    uint64_t word;
+    std::memcpy(&word, data + at - 8, 8);
+    if (((word - kOnes) & ~word & kHighs) != 0) break;
+    at -= 8;
+  }
+  while (at > 0 && data[at - 1] != 0) --at;
+  return at;
 }

@@ -1,48 +1,42 @@
 // SPDX-License-Identifier: MIT
-// Temporary folders for tests under $TMPDIR, removed with all they hold, and
-// small tmpfs mounts, and the listing of a folder's entries with their bytes.
+// Temporary folders for tests under $TMPDIR, removed with all they hold,
+// and the listing of a folder's entries with their bytes.
 #include "testing/temp_dir.h"
-
-#include <sys/mount.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 
 #include "testing/zip_writer.h"
 
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/velquist-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  namespace fs = std::filesystem;
+  // $TMPDIR, else the system's temporary folder (/tmp; Windows: %TEMP%).
+  std::string base = fs::temp_directory_path().generic_string();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  static constexpr char kAlphabet[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string path = base + "/velquist-test-";
+    for (int i = 0; i < 6; ++i) path += kAlphabet[pick() % (sizeof kAlphabet - 1)];
+    std::error_code error;
+    if (!fs::create_directory(path, error)) continue;
+    fs::permissions(path, fs::perms::owner_all, error);
+    path_ = path;
+    return;
+  }
+  throw std::runtime_error("no temporary folder could be made under " + base);
 }
 
 TempDir::~TempDir() {
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
-}
-
-SmallTmpfs::SmallTmpfs(const std::string& folder, const char* size) : folder_(folder) {
-  const std::string options = std::string("size=") + size;
-  if (::mount("velquist-test", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-    error_ = std::strerror(errno);
-  }
-}
-
-SmallTmpfs::~SmallTmpfs() {
-  if (error_.empty()) ::umount2(folder_.c_str(), MNT_DETACH);
-}
-
-bool SmallTmpfs::mountedFor(const char* what) const {
-  if (!error_.empty()) {
-    std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", what, error_.c_str());
-  }
-  return error_.empty();
 }
 
 std::map<std::string, std::string> folderContents(const std::string& folder) {
