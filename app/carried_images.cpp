@@ -32,7 +32,9 @@ void writeCarriedImage(const char* name) {
   // A temporary file of a name no other entry has, renamed over the old
   // file once it holds every byte: a write that fails leaves the old file.
   // On a list of its own until then, so that a signal that ends the program
-  // meanwhile, or a failure, removes it too.
+  // meanwhile, or a failure, removes it too (Windows: made without
+  // delete-on-close, since it is renamed, so a process ended from outside
+  // in between leaves it).
   ScratchList temporary(workingDir);
   WrittenFile file;
   for (int attempt = 0; !file.valid(); ++attempt) {

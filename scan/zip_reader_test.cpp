@@ -1,86 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "scan/zip_reader.h"
+// Tests of the ZIP reader on archives written to real files.
+#include <cstdint>
+#include <string>
+#include <vector>
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-
-#include "base/failure.h"
 #include "scan/zip_format.h"
-#include "testing/temp_dir.h"
-#include "testing/unique_fd.h"
-#include "testing/zip_writer.h"
+#include "scan/zip_reader_fixture.h"
 
 namespace {
-
-class ZipReaderTest : public ::testing::Test {
- protected:
-  std::string write(const std::string& bytes) {
-    const std::string path = dir.file("t" + std::to_string(++counter) + ".zip");
-    writeBytes(path, bytes);
-    return path;
-  }
-
-  std::vector<std::string> names(const std::vector<ZipFixtureEntry>& entries,
-                                 const ZipFixtureOptions& options = {}) {
-    const ZipArchive archive(write(buildZip(entries, options)));
-    std::vector<std::string> out;
-    for (const ZipEntry& e : archive.entries()) out.push_back(e.name);
-    return out;
-  }
-
-  // The unpacked bytes of entry `index`, through a real file.
-  static std::string unpacked(const ZipArchive& archive, size_t index) {
-    UniqueFd fd(::memfd_create("entry", 0));
-    archive.unpack(archive.entries().at(index), WrittenFile(NativeHandle(::dup(fd.get()))),
-                   "memfd");
-    std::string out(static_cast<size_t>(::lseek(fd.get(), 0, SEEK_END)), '\0');
-    EXPECT_EQ(::pread(fd.get(), out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
-    return out;
-  }
-
-  std::string unpackOne(const ZipFixtureEntry& entry, const ZipFixtureOptions& options = {}) {
-    const ZipArchive archive(write(buildZip({entry}, options)));
-    return unpacked(archive, 0);
-  }
-
-  // The Failure message of unpacking `entry`, or "" when it succeeded.
-  std::string unpackFailure(const ZipFixtureEntry& entry) {
-    try {
-      unpackOne(entry);
-    } catch (const Failure& f) {
-      return f.what();
-    }
-    return "";
-  }
-
-  std::string openFailure(const std::string& bytes) {
-    try {
-      ZipArchive archive(write(bytes));
-    } catch (const Failure& f) {
-      return f.what();
-    }
-    return "";
-  }
-
-  TempDir dir;
-  int counter = 0;
-};
-
-std::string sample() {
-  std::string s;
-  for (int i = 0; i < 5000; ++i) s += "Lcom/example/Class" + std::to_string(i % 97) + ";";
-  return s;
-}
 
 TEST_F(ZipReaderTest, NamesInCentralDirectoryOrderWithFoldersAndRepeats) {
   EXPECT_EQ(names({{"b.txt", "1"}, {"assets/", ""}, {"a.txt", "2"}, {"b.txt", "3"}}),
@@ -393,20 +320,6 @@ TEST_F(ZipReaderTest, TheEndRecordIsTheOneWhoseCommentReachesTheEndOfTheFile) {
   }
 }
 
-// Data that compresses as a dex file does, not only runs of one byte.
-std::string dexLike(size_t size) {
-  std::string out;
-  out.reserve(size);
-  uint32_t x = 12345;
-  while (out.size() < size) {
-    x = x * 1103515245 + 12345;
-    out += "Lcom/example/p" + std::to_string(x % 3000) + "/Class;";
-    out += static_cast<char>(x >> 24);
-  }
-  out.resize(size);
-  return out;
-}
-
 // Deflate entries inflated whole reach the file and the CRC-32 in pieces: a
 // size that is no multiple of a piece arrives whole, and a change in its
 // last byte alone (stated CRC of the changed bytes) is caught.
@@ -420,40 +333,6 @@ TEST_F(ZipReaderTest, EntriesInflatedWholeAreWrittenAndCheckedToTheirLastByte) {
     ZipFixtureEntry lastByte{"classes.dex", data};
     lastByte.crc32 = other.entries().at(0).crc32;
     EXPECT_NE(unpackFailure(lastByte).find("CRC-32 mismatch"), std::string::npos) << size;
-  }
-}
-
-// Another program cuts the archive short after it was opened: unpacking
-// then fails, saying that the file changed, whatever the method and
-// whether the entry's data or its local header went.
-TEST_F(ZipReaderTest, AnArchiveCutShortAfterOpeningFailsSayingItChanged) {
-  const std::string data = dexLike(512 << 10);
-  struct Case {
-    const char* what;
-    std::vector<ZipFixtureEntry> entries;
-    size_t index;
-  };
-  std::vector<Case> cases;
-  for (uint16_t method : {0, 8, 12, 14}) {
-    cases.push_back({"entry data cut", {{"classes.dex", data, method}}, 0});
-    cases.push_back(
-        {"local header gone", {{"classes.dex", data, method}, {"classes2.dex", "x", method}}, 1});
-  }
-  // Beyond the size inflated whole.
-  cases.push_back({"streamed entry data cut", {{"classes.dex", dexLike(8 << 20)}}, 0});
-  for (const Case& c : cases) {
-    const std::string path = write(buildZip(c.entries));
-    const ZipArchive archive(path);
-    ASSERT_EQ(::truncate(path.c_str(), 4096), 0);
-    std::string message = "no failure";
-    try {
-      unpacked(archive, c.index);
-    } catch (const Failure& f) {
-      message = f.what();
-    }
-    EXPECT_NE(message.find(path + ": the file changed or went away while it was read"),
-              std::string::npos)
-        << c.what << " (method " << c.entries[0].method << "): " << message;
   }
 }
 
@@ -486,53 +365,6 @@ TEST_F(ZipReaderTest, CompressedDataCutShortFails) {
       message = f.what();
     }
     EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
-  }
-}
-
-// Archives written by Info-ZIP's zip, read back as unzip reads them.
-TEST_F(ZipReaderTest, AgreesWithUnzipOnRealArchives) {
-  std::vector<std::string> archives;
-  const std::string src = dir.file("src");
-  std::filesystem::create_directories(src + "/assets/sub");
-  writeBytes(src + "/classes.dex", sample());
-  writeBytes(src + "/classes2.dex", sample() + "tail");
-  writeBytes(src + "/assets/url", "http://example");
-  writeBytes(src + "/assets/sub/extra.dex", std::string(100000, 'z'));
-  const std::string made = dir.file("made.zip");
-  ASSERT_EQ(std::system(("cd '" + src + "' && zip -q -r '" + made + "' . -x .").c_str()), 0);
-  archives.push_back(made);
-  const char* real = std::getenv("VELQUIST_REAL_APKS");
-  if (real != nullptr && std::filesystem::is_directory(real)) {
-    for (const auto& entry : std::filesystem::directory_iterator(real)) {
-      if (entry.path().extension() == ".apk") archives.push_back(entry.path().string());
-    }
-  }
-  const bool noRealApks = archives.size() == 1;
-  for (const std::string& path : archives) {
-    const ZipArchive archive(path);
-    std::string listed;
-    {
-      std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-          ::popen(("zipinfo -1 '" + path + "'").c_str(), "r"), &::pclose);
-      char buffer[4096];
-      while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe.get())) listed.append(buffer, n);
-    }
-    std::string ours;
-    for (const ZipEntry& e : archive.entries()) ours += e.name + "\n";
-    EXPECT_EQ(ours, listed) << path;
-    const std::string out = dir.file("unzipped");
-    std::filesystem::remove_all(out);
-    ASSERT_EQ(std::system(("unzip -qq -o '" + path + "' -d '" + out + "'").c_str()), 0) << path;
-    for (size_t i = 0; i < archive.entries().size(); ++i) {
-      const ZipEntry& e = archive.entries()[i];
-      if (e.name.empty() || e.name.back() == '/') continue;
-      EXPECT_EQ(unpacked(archive, i), readBytes(out + "/" + e.name)) << path << " " << e.name;
-    }
-  }
-  if (noRealApks) {
-    GTEST_SKIP() << "only the archive made by zip was compared: no real APKs in "
-                 << (real != nullptr ? real : "$VELQUIST_REAL_APKS (not set)")
-                 << " (scripts/fetch-real-apks.sh fetches them with npm)";
   }
 }
 
@@ -686,44 +518,6 @@ TEST_F(ZipReaderTest, AnLzmaStreamReachingBeyondItsDictionaryIsDamaged) {
   small.uncompressedSize = 4096;
   EXPECT_NE(unpackFailure(small).find("damaged LZMA data"), std::string::npos)
       << unpackFailure(small);
-}
-
-// The peak resident memory of this process since `reset` was last called.
-struct PeakMemory {
-  static void reset() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-  }
-  static uint64_t kib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind(field, 0) == 0) return std::stoull(line.substr(std::strlen(field)));
-    }
-    return 0;
-  }
-};
-
-// An LZMA entry whose properties claim a 4 GiB dictionary and that states
-// it unpacks to 512 MiB: the dictionary stays at 256 MiB.
-TEST_F(ZipReaderTest, AnLzmaDictionaryIsAtMost256MiB) {
-  const uint64_t size = uint64_t{512} << 20;
-  ZipFixtureEntry zeros{"classes.dex", "", 14};
-  zeros.packed = zipLzmaOfZeros(size, 0xFFFFFFFF);
-  zeros.crc32 = crc32OfZeros(size);
-  zeros.uncompressedSize = size;
-  const ZipArchive archive(write(buildZip({zeros})));
-  EXPECT_LT(::lseek(UniqueFd(::open(archive.path().c_str(), O_RDONLY)).get(), 0, SEEK_END),
-            512 << 10);
-  UniqueFd sink(::open("/dev/null", O_WRONLY));
-  PeakMemory::reset();
-  const uint64_t before = PeakMemory::kib("VmRSS:");
-  ASSERT_GT(before, 0u);
-  ASSERT_LE(PeakMemory::kib("VmHWM:"), before + 1024);  // the peak was reset
-  archive.unpack(archive.entries()[0], WrittenFile(NativeHandle(sink.release())), "/dev/null");
-  const uint64_t grown = PeakMemory::kib("VmHWM:") - before;
-  RecordProperty("peak_growth_kib", std::to_string(grown));
-  EXPECT_LT(grown, uint64_t{300} << 10) << grown << " KiB";
 }
 
 }  // namespace
