@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/session_end.h"
 #include "base/process_startup.h"
 #include "base/standard_error.h"
 
@@ -113,6 +114,8 @@ int main(int argc, char** argv) {
     writeStandardError(std::string("velquist: cannot start: ") + e.what() + "\n");
     return 1;
   }
+  // Log-off, shut-down and restart close the window as the user would.
+  watchSessionEnd();
   root->show();
   const int status = app.exec();
   delete root.data();

@@ -93,8 +93,12 @@ else
   tar --exclude='./build*' -cf - . | tar -x -C "$root/root/velquist"
 fi
 
+# The Windows leg runs once, on the machine's own release (its Qt cache is
+# kept there); VELQUIST_TRIXIE_WINDOWS_LEG=1 runs it in the root too, which
+# cross-builds Qt 6.8 into the root's own cache the first time.
 echo "== Debian 13: scripts/test.sh"
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root TERM="${TERM:-dumb}" CI="${CI:-}" ${VELQUIST_JOBS:+VELQUIST_JOBS=$VELQUIST_JOBS} \
   ${VELQUIST_FUZZ_SECONDS:+VELQUIST_FUZZ_SECONDS=$VELQUIST_FUZZ_SECONDS} \
+  VELQUIST_WINDOWS_LEG="${VELQUIST_TRIXIE_WINDOWS_LEG:-0}" \
   /bin/bash -c 'cd /root/velquist && scripts/test.sh'

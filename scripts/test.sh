@@ -10,7 +10,10 @@
 #     tests drive the installed /usr/bin/velquist and its menu entry, and the
 #     package is removed again; a velquist package that was installed before
 #     is saved first (repacked from its installed files) and put back;
-#  4. the normal build, whose CTest summary ends the output.
+#  4. the Windows leg (scripts/test-windows.sh: velquist.exe, its zip and
+#     installer cross-built, the core's tests and the end-to-end test under
+#     Wine), unless VELQUIST_WINDOWS_LEG=0;
+#  5. the normal build's suite, whose CTest summary ends the output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -82,5 +85,10 @@ bash testing/e2e_menu_entry_test.sh /usr/share/applications/org.velquist.velquis
   /usr/bin/velquist
 trap - EXIT
 remove_package
+
+if [ "${VELQUIST_WINDOWS_LEG:-1}" != 0 ]; then
+  echo "The Windows leg"
+  scripts/test-windows.sh build
+fi
 
 cd build && ctest --output-on-failure -j "${VELQUIST_JOBS:-$(nproc)}"

@@ -24,9 +24,9 @@ wait_for() {  # wait_for SECONDS COMMAND...: until the command succeeds
     sleep 0.05
   done
 }
-start_x() {  # an X server of 1280x800 and a window manager
+start_x() {  # start_x [WIDTHxHEIGHT]: an X server (default 1280x800) and a window manager
   exec 3<>"$tmp/displayfd"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
   pids+=($!)
   wait_for 10 test -s "$tmp/displayfd" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$tmp/displayfd")"

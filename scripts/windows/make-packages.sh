@@ -29,6 +29,15 @@ Velquist 是一个检测 APK 广告与加固的小工具。velquist.exe 无需�
 Licence: MIT (LICENSE.txt). The program carries Qt $(basename "$(realpath "$windows_cache/qt")" |
   sed 's/^qt-qt6-base-\([^+-]*\).*/\1/') (LGPL-3.0), liblzma, libbz2,
 libdeflate and ISA-L: their licences are in THIRD-PARTY-LICENSES.txt.
+Qt is linked statically. Its licence, the LGPL-3.0, lets you use velquist
+with a Qt of your own: the program's source and the scripts that build it
+from Debian's packages (scripts/package-windows.sh; the Qt of the build is
+scripts/windows/build-qt.sh) are public at the project's repository, so the
+program can be relinked with another Qt from the source.
+
+Windows may warn that it protected your PC ("Windows 已保护你的电脑"), as for
+every unsigned program: choose "More info" (更多信息), then "Run anyway"
+(仍要运行).
 TXT
 {
   for f in "$windows_cache/qt/licenses"/* "$windows_cache/libs/licenses"/*; do

@@ -4,6 +4,7 @@
 # Qt of the cache (build-windows/smoke/) and drives it under Wine in Xvfb:
 # the windows platform plugin, Qt's Chinese texts from the resources, the
 # Windows resources, and the folder dialog answered by typing a Z:\ path.
+# (velquist.exe's own zip and installer are tested by testing/e2e_wine_test.sh.)
 # Prints the sizes of the program and the time a fresh Wine prefix takes.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -59,38 +60,4 @@ grep -qx 'cancel: 取消' "$wine_tmp/output" || fail "Qt's texts not in Chinese"
 grep -qxF "folder: Z:$folder" "$wine_tmp/output" || fail "not the folder typed"
 grep -qx 'font: Noto Sans CJK SC' "$wine_tmp/output" || fail "the dialog font is not substituted"
 
-# The packages, with the smoke program standing in for velquist.exe; the
-# installer and its uninstaller, silently.
-"$windows_tree/scripts/windows/make-packages.sh" "$out/smoke-stripped.exe" 1.0.0 "$out"
-unzip -Z1 "$out/velquist-1.0.0-windows-x64.zip" | sort | paste -sd ' ' |
-  grep -qx 'LICENSE.txt README.txt THIRD-PARTY-LICENSES.txt velquist.exe' || fail "zip contents"
-user_dir="$WINEPREFIX/drive_c/users/$(id -un)"
-programs="$user_dir/AppData/Local/Programs/Velquist"
-work="$user_dir/AppData/Local/Velquist"
-shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velquist.lnk"
-key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velquist'
-wine_run "$(winepath -w "$out/velquist-1.0.0-setup.exe")" /S || fail "the installer failed"
-for f in velquist.exe LICENSE.txt README.txt THIRD-PARTY-LICENSES.txt uninstall.exe; do
-  [ -f "$programs/$f" ] || fail "not installed: $f"
-done
-[ -d "$work" ] || fail "no working folder"
-[ -f "$shortcut" ] || fail "no Start-menu shortcut"
-strings -el "$shortcut" | grep -q 'AppData\\Local\\Velquist$' ||
-  fail "the shortcut's working folder is not the working folder"
-wine reg query "$key" /v UninstallString 2>/dev/null | grep -q 'uninstall.exe' ||
-  fail "no uninstaller registered"
-# The program's two images go with it; anything else the user put there
-# stays, and so does the folder.
-touch "$work/tb.ico" "$work/beijing.png" "$work/mine.txt"
-wine_run "$programs/uninstall.exe" /S || fail "the uninstaller failed"
-wait_for 30 test ! -e "$programs" || fail "the program folder stayed: $(ls "$programs")"
-[ ! -e "$shortcut" ] || fail "the shortcut stayed"
-[ ! -e "$work/tb.ico" ] && [ ! -e "$work/beijing.png" ] || fail "the images stayed"
-[ -f "$work/mine.txt" ] || fail "the uninstaller removed a file it did not install"
-! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller stayed registered"
-# Without other files the working folder goes too.
-rm "$work/mine.txt"
-wine_run "$(winepath -w "$out/velquist-1.0.0-setup.exe")" /S || fail "the second install failed"
-wine_run "$programs/uninstall.exe" /S || fail "the second uninstall failed"
-wait_for 30 test ! -e "$work" || fail "the empty working folder stayed"
 windows_say "smoke test passed"
