@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Temporary folders for tests under $TMPDIR, removed with all they hold, and
-// small tmpfs mounts, and the listing of a folder's entries with their bytes.
+// small tmpfs mounts, immutable folders, and the listing of a folder's
+// entries with their bytes.
 #include "testing/temp_dir.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -43,6 +47,38 @@ bool SmallTmpfs::mountedFor(const char* what) const {
     std::printf("%s: skipped, can't mount a small tmpfs here: %s\n", what, error_.c_str());
   }
   return error_.empty();
+}
+
+namespace {
+
+// Sets or clears the immutable flag of `folder`; empty, or why it failed.
+std::string setImmutable(const std::string& folder, bool on) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::string("open: ") + std::strerror(errno);
+  int flags = 0;
+  std::string error;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    error = std::string("FS_IOC_GETFLAGS: ") + std::strerror(errno);
+  } else {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) {
+      error = std::string("FS_IOC_SETFLAGS: ") + std::strerror(errno);
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
+std::string ImmutableFolder::lock() {
+  std::string error = setImmutable(folder_, true);
+  locked_ = error.empty();
+  return error;
+}
+
+ImmutableFolder::~ImmutableFolder() {
+  if (locked_) setImmutable(folder_, false);
 }
 
 std::map<std::string, std::string> folderContents(const std::string& folder) {
