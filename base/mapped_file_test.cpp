@@ -167,19 +167,18 @@ TEST(MappedFileTest, AnEntryThatIsNoRegularFileIsRefusedWithoutBeingOpened) {
       std::cout << "[ SKIPPED  ] " << c.name << ": " << why << "\n";
       continue;
     }
-    for (const auto links : {MappedFile::Links::Follow, MappedFile::Links::Refuse}) {
+    // Relative to the folder, with links followed or refused, and by path.
+    for (int how = 0; how < 3; ++how) {
       try {
-        const MappedFile file(folder, c.name, dir.file(c.name), "open archive", links);
-        ADD_FAILURE() << c.name << " was mapped";
+        const MappedFile file =
+            how == 2 ? MappedFile(dir.file(c.name), "open archive")
+                     : MappedFile(folder, c.name, dir.file(c.name), "open archive",
+                                  how == 0 ? MappedFile::Links::Follow : MappedFile::Links::Refuse);
+        ADD_FAILURE() << c.name << " was mapped (" << how << ")";
       } catch (const Failure& f) {
-        EXPECT_EQ(std::string(f.what()), "open archive: " + dir.file(c.name) + ": " + c.reason);
+        EXPECT_EQ(std::string(f.what()), "open archive: " + dir.file(c.name) + ": " + c.reason)
+            << how;
       }
-    }
-    try {
-      const MappedFile file(dir.file(c.name), "open archive");
-      ADD_FAILURE() << c.name << " was mapped";
-    } catch (const Failure& f) {
-      EXPECT_EQ(std::string(f.what()), "open archive: " + dir.file(c.name) + ": " + c.reason);
     }
     EXPECT_EQ(watch.opened(), std::set<std::string>{}) << c.name;
   }
