@@ -67,8 +67,11 @@ void onSigbus(int signal, siginfo_t* info, void* context) {
     previous.sa_handler(signal);
     return;
   }
+  // One sent from outside while SIGBUS was ignored stays ignored.
+  if (info->si_code <= 0 && previous.sa_handler == SIG_IGN) return;
   // The default: a faulting read is retried and faults again, which ends the
-  // program; a SIGBUS sent from outside is raised again at once.
+  // program (a fault can't be ignored); a SIGBUS sent from outside is raised
+  // again at once.
   ::signal(signal, SIG_DFL);
   if (info->si_code > 0) return;
   sigset_t only;
