@@ -250,8 +250,16 @@ TEST_F(FatalSignalTest, ABusErrorSentFromOutsideEndsTheProgramAtOnce) {
       ::kill(::getpid(), SIGBUS);
       ::_exit(0);  // the signal was swallowed
     });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
-        << (run ? "during a run: " : "outside a run: ") << describe(status);
+    if (kSanitized && !run) {
+      // What was there before the guard is the sanitizer's handler: it
+      // reports the signal and ends the process its own way.
+      EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+                  (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT))
+          << "outside a run: " << describe(status);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
+          << (run ? "during a run: " : "outside a run: ") << describe(status);
+    }
     if (run) expectListedFilesGone();
   }
 }
