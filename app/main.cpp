@@ -25,15 +25,16 @@ namespace {
 // program's one-line report. The others are shown once that has worked.
 std::vector<std::string> heldMessages;
 
+// The one line that says no display could be opened: why (on one line), or
+// that DISPLAY is not set, whatever else was found.
+std::string noDisplayReport(std::string why) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') why = "DISPLAY is not set";
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  return "velquist: cannot start: no display could be opened (" + why + ")\n";
+}
 // The report, made before it may be needed: the signal handler below can
 // only write bytes that are ready.
-std::string noDisplayReport() {
-  const char* display = std::getenv("DISPLAY");
-  const std::string where = display != nullptr && *display != '\0'
-                                ? std::string("the display ") + display + " does not answer"
-                                : std::string("DISPLAY is not set");
-  return "velquist: cannot start: no display could be opened (" + where + ")\n";
-}
 std::string report;
 
 // Once the display has answered, what the start-up guard says instead: the
@@ -54,15 +55,12 @@ volatile std::sig_atomic_t displayAnswered = 0;
 // The toolkit gave up: its first word about the platform (which names the
 // display or the platform plugin it could not use) on the one line.
 [[noreturn]] void toolkitGaveUp(const QString& fatal) {
-  const char* display = std::getenv("DISPLAY");
   std::string why = fatal.section(QLatin1Char('\n'), 0, 0).toStdString();
   const auto platform =
       std::find_if(heldMessages.begin(), heldMessages.end(),
                    [](const std::string& m) { return m.rfind("qt.qpa", 0) == 0; });
   if (platform != heldMessages.end()) why = *platform;
-  if (display == nullptr || *display == '\0') why = "DISPLAY is not set";
-  std::replace(why.begin(), why.end(), '\n', ' ');
-  report = "velquist: cannot start: no display could be opened (" + why + ")\n";
+  report = noDisplayReport(why);
   noDisplay();
 }
 
@@ -86,7 +84,9 @@ int main(int argc, char** argv) {
   // A scratch file that hits the file-size limit fails its write, and a
   // report to a pipe that nobody reads fails, instead of ending the program.
   makeWriteFailuresErrors();
-  report = noDisplayReport();
+  const char* display = std::getenv("DISPLAY");
+  report = noDisplayReport(std::string("the display ") + (display != nullptr ? display : "") +
+                           " does not answer");
   busReport = noSessionBusReport();
   const QtMessageHandler toolkitHandler = qInstallMessageHandler(startupMessage);
   armStartupDeadline(kSecondsToReachTheDisplay, noDisplay);

@@ -89,6 +89,23 @@ QString archivesLeft(const RunStage& stage, const Fit& fit) {
   return text;
 }
 
+// The scratch files that are still there, each with why it stayed; beyond
+// five, counted (standard error names them all).
+QString unremovedFiles(const StopCause& cause, const Fit& fit) {
+  if (cause.unremoved.empty()) return {};
+  QString text = QStringLiteral("\n\n以下临时文件无法删除，请手动删除：");
+  for (size_t i = 0; i < cause.unremoved.size() && i < kNamesListed; ++i) {
+    const UnremovedFile& file = cause.unremoved[i];
+    text += QStringLiteral("\n") + isolated(file.path, fit) + QStringLiteral("（") +
+            plainReason(file.kind) + QStringLiteral("）");
+  }
+  if (cause.unremoved.size() > kNamesListed) {
+    text +=
+        QStringLiteral("\n另有 %1 个，见标准错误输出。").arg(cause.unremoved.size() - kNamesListed);
+  }
+  return text;
+}
+
 QString boxText(const RunStage& stage, const StopCause& cause, const Fit& fitName,
                 const Fit& fitMessage) {
   QString text;
@@ -109,6 +126,7 @@ QString boxText(const RunStage& stage, const StopCause& cause, const Fit& fitNam
   }
   text += QStringLiteral("\n\n原因：") + plainReason(cause.kind) + QStringLiteral("。");
   text += QStringLiteral("\n技术信息：") + isolated(cause.message, fitMessage);
+  text += unremovedFiles(cause, fitName);
   if (cause.reportCut) {
     text += QStringLiteral("\n（标准错误输出已满，报告未能完整写出。）");
   }

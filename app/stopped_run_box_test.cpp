@@ -268,6 +268,40 @@ TEST_F(StoppedRunBoxTest, FitsOnTheScreenWhateverTheNames) {
   ok->click();
 }
 
+// The scratch files that could not be removed are named in the box with the
+// reason of each, after the technical message; beyond five, counted.
+TEST_F(StoppedRunBoxTest, NamesTheScratchFilesThatCouldNotBeRemoved) {
+  RunStage stage;
+  stage.kind = RunStage::Archive;
+  stage.name = "a.zip";
+  stage.archives = {"a.zip"};
+  for (const size_t count : {size_t{1}, size_t{5}, size_t{7}}) {
+    SCOPED_TRACE(count);
+    StopCause cause;
+    cause.kind = FailureKind::NoPermission;
+    cause.message = "delete scratch dex file: /s/1aaaaa.dex: Operation not permitted";
+    std::string expected = "\n\n以下临时文件无法删除，请手动删除：";
+    for (size_t i = 1; i <= count; ++i) {
+      const std::string path = "/s/" + std::to_string(i) + "aaaaa.dex";
+      const FailureKind kind = i == 2 ? FailureKind::DiskError : FailureKind::NoPermission;
+      cause.unremoved.push_back({path, kind, "reason"});
+      if (i > 5) continue;
+      expected += "\n" + isolated(path) +
+                  (i == 2 ? "（读写磁盘时出错）" : "（没有权限（或磁盘是只读的））");
+    }
+    if (count > 5) expected += "\n另有 2 个，见标准错误输出。";
+    const std::string text = stoppedRunText(stage, cause);
+    const std::string message = "技术信息：" + isolated(cause.message);
+    ASSERT_NE(text.find(message), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.find(message) + message.size()), expected);
+  }
+  // Without them, nothing of the kind.
+  StopCause without;
+  without.message = "m";
+  const std::string plain = stoppedRunText(stage, without);
+  EXPECT_EQ(plain.find("临时文件"), std::string::npos) << plain;
+}
+
 // A rename that clashes says which entries this run had renamed before it.
 TEST_F(StoppedRunBoxTest, AClashSaysWhatWasRenamedBeforeIt) {
   for (int many : {0, 1}) {

@@ -46,3 +46,15 @@ class Failure : public std::runtime_error {
 
 // The kind of a system error number (errno).
 FailureKind failureKindOfErrno(int error);
+
+// A verdict on bytes read from `bytes` (a MappedFile, a DexBytes: anything
+// with requireIntact()): where the file changed while they were read, that
+// is the failure, not what the vanished bytes looked like; else fail() with
+// `reason`, as damaged unless `kind` says otherwise.
+template <typename Checked>
+[[noreturn]] void failUnlessChanged(const Checked& bytes, std::string_view step,
+                                    std::string_view file, std::string_view reason,
+                                    FailureKind kind = FailureKind::Damaged) {
+  bytes.requireIntact();
+  fail(step, file, reason, kind);
+}

@@ -17,10 +17,12 @@
 #include <cfenv>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "base/folder.h"
+#include "base/mapped_file.h"
 #include "base/scratch_cleanup_posix.h"
 #include "base/scratch_list.h"
 #include "testing/temp_dir.h"
@@ -172,9 +174,11 @@ TEST_F(FatalSignalTest, ACrashRemovesTheListedFilesAndGoesOnToTheCrash) {
 }
 
 // A signal that comes, on another thread, while the list's thread creates a
-// file and puts it on the list is taken after that, and the file goes too.
+// file and puts it on the list is taken after that, and the file goes too;
+// so is a crash signal that another process sends (kill -SEGV), which is no
+// crash of this one.
 TEST_F(FatalSignalTest, ASignalWhileAFileIsCreatedRemovesItToo) {
-  for (int signo : {SIGTERM, SIGUSR2, SIGRTMIN}) {
+  for (int signo : {SIGTERM, SIGUSR2, SIGRTMIN, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
     const int status = inChild([&] {
       ScratchList scratch(held);
       const ScratchCleanupHeld cleanupHeld;
@@ -189,10 +193,10 @@ TEST_F(FatalSignalTest, ASignalWhileAFileIsCreatedRemovesItToo) {
       scratch.createNew("1aaaaa.dex");
       writeBytes(folder.file("reached"), "the process got this far");
     });
-    ASSERT_TRUE(WIFSIGNALED(status)) << describe(status);
+    ASSERT_TRUE(WIFSIGNALED(status)) << strsignal(signo) << ": " << describe(status);
     EXPECT_EQ(WTERMSIG(status), signo);
     const auto left = folderContents(folder.path());
-    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(left.size(), 2u) << strsignal(signo);
     EXPECT_EQ(left.count("reached"), 1u);
     EXPECT_EQ(left.count("mine.dex"), 1u);
     ::unlink(folder.file("reached").c_str());
@@ -225,6 +229,38 @@ TEST_F(FatalSignalTest, OutsideARunNothingChanges) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signo << ": " << describe(status);
     EXPECT_TRUE(std::filesystem::exists(folder.file("1aaaaa.dex"))) << signo;  // nothing removed
     ::unlink(folder.file("1aaaaa.dex").c_str());
+  }
+}
+
+// Once a mapping has been guarded, the SIGBUS guard stays for the process:
+// a SIGBUS that another process sends, with no list or within one, ends the
+// program by its default action at once, as it would without the guard.
+TEST_F(FatalSignalTest, ABusErrorSentFromOutsideEndsTheProgramAtOnce) {
+  const TempDir other;
+  writeBytes(other.file("mapped"), "some bytes");
+  for (const bool run : {false, true}) {
+    clearScratch();
+    const int status = inChild([&] {
+      {
+        const MappedFile mapped(other.file("mapped"), "read");
+        (void)mapped.data()[0];
+      }
+      std::optional<ScratchList> scratch;
+      if (run) fillList(scratch.emplace(held));
+      ::kill(::getpid(), SIGBUS);
+      ::_exit(0);  // the signal was swallowed
+    });
+    if (kSanitized && !run) {
+      // What was there before the guard is the sanitizer's handler: it
+      // reports the signal and ends the process its own way.
+      EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+                  (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT))
+          << "outside a run: " << describe(status);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS)
+          << (run ? "during a run: " : "outside a run: ") << describe(status);
+    }
+    if (run) expectListedFilesGone();
   }
 }
 

@@ -25,9 +25,11 @@ class MappedFile {
   enum class Links { Follow, Refuse };
 
   // Opens and maps `path`; throws a Failure naming `step` when the file can't
-  // be opened (a FIFO in its place does not make it wait), isn't a regular
-  // file ("is a folder, not a file", "not a regular file") or can't be
-  // mapped. An empty file gives an empty view.
+  // be opened, isn't a regular file ("is a folder, not a file", "not a
+  // regular file (a device)", "... (a FIFO)", "... (a socket)") or can't be
+  // mapped. What is not a regular file is refused before anything opens it
+  // for reading: no device's driver runs, no FIFO makes it wait. An empty
+  // file gives an empty view.
   MappedFile(const std::string& path, const char* step);
   // The same for the file `name` of `folder`, named `path` in failures;
   // Links::Refuse for a file that must not be a symbolic link.

@@ -27,9 +27,10 @@ struct ScratchView {
 };
 
 // Holds back, on this thread and for the holder's lifetime, every end that
-// can come from outside (POSIX: every fatal signal but those of a crash,
-// which can't wait, and SIGPIPE); one that arrives meanwhile is taken when
-// the holder goes. Holders nest.
+// can come from outside (POSIX: every fatal signal that another process
+// sends, SIGPIPE and kill -SEGV, -BUS, -ILL, -FPE, -TRAP, -SYS included, but
+// not a crash of this process, which can't wait); one that arrives meanwhile
+// is taken when the holder goes. Holders nest.
 class ScratchCleanupHeld {
  public:
   ScratchCleanupHeld();
@@ -45,10 +46,12 @@ class ScratchCleanupHeld {
 // and the rest; not SIGXFSZ, which the program ignores) removes them and
 // then ends the program by its default action (its exit status, a core dump
 // where the signal dumps one); so does exit() called meanwhile (the
-// toolkit's, when the window system goes away). The signals of a crash
-// (SIGSEGV, SIGBUS outside the guarded mappings, SIGILL, SIGFPE, SIGABRT,
-// SIGTRAP, SIGSYS) remove the files too and then go on to the crash: to the
-// handler that was there before (a sanitizer's report) or the default. A
+// toolkit's, when the window system goes away). A crash, raised by the
+// program itself (a fault: SIGSEGV, SIGBUS outside the guarded mappings,
+// SIGILL, SIGFPE, SIGTRAP, SIGSYS; or abort(): SIGABRT), removes the files
+// too and then goes on to the crash: to the handler that was there before
+// (a sanitizer's report) or the default. The same signals sent by another
+// process are no crash: they wait while a list is held, like the rest. A
 // signal that was ignored when the first view came (nohup) stays ignored.
 // Made and destroyed on the thread that changes the view; an outside signal
 // that the system hands to another thread is passed on to that one. With no

@@ -16,8 +16,10 @@
 
 namespace {
 
-// The signals of a crash: raised by the kernel for the instruction that a
-// thread runs, they are taken on that thread and can't be held.
+// The signals that the kernel raises for the instruction a thread runs (a
+// fault, a trap): taken on that thread, they can't be blocked (a blocked one
+// kills the process at once). The same signals sent by another process are
+// held by the handler instead (deferredCrash).
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS};
 
 // Every signal whose default action ends the program, but SIGPIPE (handled
@@ -40,8 +42,8 @@ void forEachFatalSignal(Each each) {
   for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) each(signo);
 }
 
-// The signals that wait while a view changes: all that can come from
-// outside, SIGPIPE among them.
+// The signals that wait, blocked, while a view changes: all that can come
+// from outside but the crash signals, SIGPIPE among them.
 sigset_t heldSet() {
   sigset_t set;
   sigemptyset(&set);
@@ -81,13 +83,21 @@ void endByDefault(int signo) {
   raise(signo);
 }
 
-// Raised by the kernel for this thread's own instruction (a fault, a trap),
-// or by a thread of this process for itself (abort(), raise()): taken where
-// it happens. The others came from outside and belong to the run's thread.
+// A crash of this thread: a signal raised by the kernel for this thread's
+// own instruction (a fault, a trap: si_code > 0), or abort() (SIGABRT that
+// a thread of this process sends itself). Taken where it happens, it goes
+// on to the crash. Every other signal came from outside (kill -SEGV among
+// them, si_code <= 0) and belongs to the run's thread.
 bool raisedByThisThread(int signo, const siginfo_t* info) {
   if (isCrashSignal(signo) && info->si_code > 0) return true;
   return info->si_code == SI_TKILL && info->si_pid == ::getpid() && signo == SIGABRT;
 }
+
+// The holders' depth on this thread, and a crash signal from outside that
+// came meanwhile, which the outermost holder raises again when it goes.
+// Read and written by the handler on this thread: volatile, no locks.
+thread_local volatile int heldDepth = 0;
+thread_local volatile sig_atomic_t deferredCrash = 0;
 
 // An outside signal taken on another thread goes to the run's thread, which
 // may be changing a view with the signals held; it takes it after that.
@@ -109,8 +119,15 @@ void onFatalSignal(int signo, siginfo_t* info, void* context) {
     errno = savedErrno;
     return;
   }
+  if (!here && isCrashSignal(signo) && heldDepth > 0) {
+    // Not blocked, so it came in the middle of a list change: it waits like
+    // the blocked ones, taken again when the holder goes.
+    if (deferredCrash == 0) deferredCrash = signo;
+    errno = savedErrno;
+    return;
+  }
   removeRegisteredFiles();
-  if (!here || !isCrashSignal(signo)) endByDefault(signo);
+  if (!here) endByDefault(signo);
   // A crash goes on as it would have without this handler: to the handler
   // that was there before, or the default, which the faulting instruction
   // meets again once this handler returns.
@@ -120,8 +137,8 @@ void onFatalSignal(int signo, siginfo_t* info, void* context) {
     before.sa_sigaction(signo, info, context);
   } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
     before.sa_handler(signo);
-  } else if (signo == SIGTRAP || signo == SIGSYS) {
-    endByDefault(signo);  // a trap does not come again when the handler returns
+  } else if (signo == SIGTRAP || signo == SIGSYS || signo == SIGABRT) {
+    endByDefault(signo);  // a trap or abort() does not come again when the handler returns
   }
   errno = savedErrno;
 }
@@ -174,21 +191,31 @@ void restoreHandlers() {
 }  // namespace
 
 // The outermost holder of this thread blocks the signals and keeps the mask
-// it found; the inner ones find them blocked already.
+// it found; the inner ones find them blocked already. When it goes, the
+// blocked signals that came meanwhile are taken, and then a crash signal
+// from outside that the handler kept.
 namespace {
-thread_local int heldDepth = 0;
 thread_local sigset_t maskBeforeHolding;
 }  // namespace
 
 ScratchCleanupHeld::ScratchCleanupHeld() {
-  if (heldDepth++ > 0) return;
+  if (heldDepth > 0) {
+    heldDepth = heldDepth + 1;
+    return;
+  }
   const sigset_t set = heldSet();
   pthread_sigmask(SIG_BLOCK, &set, &maskBeforeHolding);
+  heldDepth = 1;
 }
 
 ScratchCleanupHeld::~ScratchCleanupHeld() {
-  if (--heldDepth > 0) return;
+  heldDepth = heldDepth - 1;
+  if (heldDepth > 0) return;
   pthread_sigmask(SIG_SETMASK, &maskBeforeHolding, nullptr);
+  const int crash = deferredCrash;
+  if (crash == 0) return;
+  deferredCrash = 0;
+  pthread_kill(pthread_self(), crash);
 }
 
 ScratchRegistration::ScratchRegistration(const ScratchView& view) : slot_(-1) {

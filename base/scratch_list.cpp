@@ -3,14 +3,23 @@
 // step as the handlers of the program's ends see it.
 #include "base/scratch_list.h"
 
-ScratchList::ScratchList(const Folder& folder) : folder_(folder) {
+#include <cerrno>
+#include <cstring>
+
+ScratchList::ScratchList(const Folder& folder, std::vector<UnremovedFile>* unremoved)
+    : folder_(folder), unremoved_(unremoved) {
   view_.folder = folder.handle();
   view_.folderPath = folder.heldPath().c_str();
 }
 
 ScratchList::~ScratchList() {
   while (!empty()) {
-    if (!removeFirst()) dropFirst();
+    if (removeFirst()) continue;
+    const int error = errno;
+    if (unremoved_ != nullptr) {
+      unremoved_->push_back({front().path, failureKindOfErrno(error), std::strerror(error)});
+    }
+    dropFirst();
   }
 }
 

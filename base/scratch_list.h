@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure.h"
 #include "base/folder.h"
 #include "base/scratch_cleanup.h"
 #include "base/written_file.h"
@@ -24,14 +25,23 @@ struct ScratchFile {
   NativeHandle keeper;  // Windows: keeps a file the system deletes at its last close
 };
 
+// A file that the list could not remove when it went, and why.
+struct UnremovedFile {
+  std::string path;    // as ScratchFile::path
+  FailureKind kind;    // of the removal's error
+  std::string reason;  // the error's text
+};
+
 class ScratchList {
  public:
   using const_iterator = std::deque<ScratchFile>::const_iterator;
 
   // Files of `folder`, which outlives the list and names them in messages.
-  explicit ScratchList(const Folder& folder);
+  // What the list can't remove when it goes is added to `*unremoved`, when
+  // given, which outlives the list.
+  explicit ScratchList(const Folder& folder, std::vector<UnremovedFile>* unremoved = nullptr);
   // Removes the files still on the list, one attempt each (a run that
-  // failed leaves them there).
+  // failed leaves them there); those that stay go to `unremoved`.
   ~ScratchList();
   ScratchList(const ScratchList&) = delete;
   ScratchList& operator=(const ScratchList&) = delete;
@@ -70,6 +80,7 @@ class ScratchList {
   WrittenFile add(const std::string& name, bool toRename);
 
   const Folder& folder_;
+  std::vector<UnremovedFile>* unremoved_;
   std::deque<ScratchFile> files_;   // elements never move when others come or go
   std::vector<const char*> names_;  // their names' C strings, for the handlers
   std::size_t head_ = 0;            // files taken off the front that names_ still holds

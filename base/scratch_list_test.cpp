@@ -2,7 +2,7 @@
 // The scratch list's file operations on a real folder: a new file is created
 // exclusively (never over an entry, never through a link) and listed; the
 // first file is removed, or renamed out, and taken off; what is left goes
-// when the list does.
+// when the list does, and what can't go is handed on.
 #include "base/scratch_list.h"
 
 #include <fcntl.h>
@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "testing/temp_dir.h"
 #include "testing/zip_writer.h"
@@ -75,6 +77,27 @@ TEST_F(ScratchListTest, WhatIsLeftGoesWithTheList) {
   EXPECT_EQ(left.size(), 2u);
   EXPECT_EQ(left.count("a.tmp"), 1u);
   EXPECT_EQ(left.at("b.tmp"), "<dir>");
+}
+
+// What the list can't remove when it goes (its folder became immutable) is
+// handed to the owner, each with the reason.
+TEST_F(ScratchListTest, WhatCantBeRemovedWhenTheListGoesIsHandedOn) {
+  ImmutableFolder locked(dir.path());
+  std::vector<UnremovedFile> unremoved;
+  {
+    ScratchList scratch(folder, &unremoved);
+    ASSERT_TRUE(scratch.createNew("1aaaaa.dex").valid());
+    ASSERT_TRUE(scratch.createNew("2aaaaa.dex").valid());
+    const std::string why = locked.lock();
+    if (!why.empty()) GTEST_SKIP() << "can't make a folder immutable here: " << why;
+  }
+  ASSERT_EQ(unremoved.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(unremoved[i].path, dir.file(std::to_string(i + 1) + "aaaaa.dex"));
+    EXPECT_EQ(unremoved[i].kind, FailureKind::NoPermission);
+    EXPECT_EQ(unremoved[i].reason, std::strerror(EPERM));
+  }
+  EXPECT_EQ(folderContents(dir.path()).size(), 2u);
 }
 
 }  // namespace

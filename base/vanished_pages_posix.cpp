@@ -55,7 +55,9 @@ bool takeVanishedPage(const siginfo_t* info) {
 namespace {
 
 void onSigbus(int signal, siginfo_t* info, void* context) {
-  if (takeVanishedPage(info)) return;  // the read is retried and sees zeros
+  // A fault (si_code > 0) in a guarded mapping: the read is retried and
+  // sees zeros. A SIGBUS sent by another process (si_code <= 0) is no fault.
+  if (info->si_code > 0 && takeVanishedPage(info)) return;
   // Not one of ours: what would have happened without this handler.
   if (previous.sa_flags & SA_SIGINFO) {
     previous.sa_sigaction(signal, info, context);
@@ -65,7 +67,18 @@ void onSigbus(int signal, siginfo_t* info, void* context) {
     previous.sa_handler(signal);
     return;
   }
-  ::signal(signal, SIG_DFL);  // the retried read faults again and ends the program
+  // One sent from outside while SIGBUS was ignored stays ignored.
+  if (info->si_code <= 0 && previous.sa_handler == SIG_IGN) return;
+  // The default: a faulting read is retried and faults again, which ends the
+  // program (a fault can't be ignored); a SIGBUS sent from outside is raised
+  // again at once.
+  ::signal(signal, SIG_DFL);
+  if (info->si_code > 0) return;
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // the file stops backing (it was cut short, or its storage went away) gets
 // zero pages in their place when they are touched, and a flag is raised for
 // it; the faulting read then goes on and sees zeros. A SIGBUS outside every
-// registered mapping goes to the handler that was there before, or kills the
-// program as it always would.
+// registered mapping, or one that another process sends, goes at once to the
+// handler that was there before, or kills the program as it always would.
 #pragma once
 
 #include <signal.h>

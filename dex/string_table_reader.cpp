@@ -50,8 +50,7 @@ namespace {
 // out of line so that the checks of every string stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void failAt(const DexBytes& file, const char* what,
                                                    uint64_t at, const char* why) {
-  file.requireIntact();  // a file cut short meanwhile says so
-  fail(kStep, file.path(), what + std::to_string(at) + why, FailureKind::Damaged);
+  failUnlessChanged(file, kStep, file.path(), what + std::to_string(at) + why);
 }
 
 // Where the string bytes of the data item at `offset` start: after its

@@ -25,12 +25,18 @@ namespace {
 // Where the current run is, for the stopped-run box.
 RunStage stage;
 
-// One line, whatever the message holds, written without waiting: standard
-// error may be a pipe that nobody reads any more (the write then fails; see
-// makeWriteFailuresErrors in main) or that nobody empties. False when not
-// all of it was written.
-bool reportFailure(const char* what) {
-  return writeStandardError("velquist: detection ended: " + escapeControls(what) + "\n");
+// One line, whatever the message and the names hold, written without
+// waiting: standard error may be a pipe that nobody reads any more (the
+// write then fails; see makeWriteFailuresErrors in main) or that nobody
+// empties. It names the scratch files left behind, each with its reason.
+// False when not all of it was written.
+bool reportFailure(const char* what, const std::vector<UnremovedFile>& unremoved) {
+  std::string line = "velquist: detection ended: " + escapeControls(what);
+  for (size_t i = 0; i < unremoved.size(); ++i) {
+    line += i == 0 ? "; scratch files left, to be removed by hand: " : ", ";
+    line += escapeControls(unremoved[i].path) + " (" + unremoved[i].reason + ")";
+  }
+  return writeStandardError(line + "\n");
 }
 
 FailureKind kindOf(const std::exception& e) {
@@ -43,18 +49,20 @@ FailureKind kindOf(const std::exception& e) {
 
 void runDetection(const std::string& chosen) {
   stage = {};
+  std::vector<UnremovedFile> unremoved;
   try {
     const ScanFolder wjpath(chosen);
     // Declared after the folder, so it goes first: on a failure it removes
-    // the files still on it before the report below.
-    ScratchList scratch(wjpath);
+    // the files still on it before the report below, which names those it
+    // can't remove.
+    ScratchList scratch(wjpath, &unremoved);
     CheckZip(wjpath);
     stage.kind = RunStage::Folder;  // the renames done stay on it
     Traverse(wjpath, scratch);
     DeleDex(scratch);
   } catch (const std::exception& e) {
-    const bool reported = reportFailure(e.what());
-    showStoppedRunBox(stage, {kindOf(e), e.what(), !reported});
+    const bool reported = reportFailure(e.what(), unremoved);
+    showStoppedRunBox(stage, {kindOf(e), e.what(), !reported, std::move(unremoved)});
   }
 }
 

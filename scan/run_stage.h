@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/failure.h"
+#include "base/scratch_list.h"
 
 // Where a run is. The run sets it before each rename and each archive.
 struct RunStage {
@@ -31,6 +32,9 @@ struct StopCause {
   FailureKind kind = FailureKind::Other;
   std::string message;     // the failure's message, as on standard error
   bool reportCut = false;  // standard error did not take the whole report
+  // The run's scratch files that could not be removed after the failure,
+  // which the user has to remove.
+  std::vector<UnremovedFile> unremoved;
 };
 
 // Opens the warning box "检测已停止" over the main window, window-modal, and

@@ -256,7 +256,8 @@ TEST(RenameWithoutNoReplace, AnOldNameThatCantBeRemovedTakesTheNewLinkAway) {
 
 // A signal that ends the program, sent while a fallback is half done (the
 // trapped call is its second step), waits until the fallback is complete:
-// the entry is then under its new name only, beside no placeholder.
+// the entry is then under its new name only, beside no placeholder. The
+// crash signals, sent by another process, wait as well.
 TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
   struct Case {
     const char* what;
@@ -272,7 +273,7 @@ TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
       {"placeholder folder, then rename", true, {{__NR_renameat2, EINVAL}}, __NR_renameat},
   };
   for (const Case& c : cases) {
-    for (int signo : {SIGTERM, SIGUSR1}) {
+    for (int signo : {SIGTERM, SIGUSR1, SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS}) {
       const TempDir base;
       make(base.path() + "/scan",
            c.folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
@@ -294,28 +295,32 @@ TEST(RenameFallbacks, ASignalMidwayLeavesOneNameAndNoPlaceholder) {
 }
 
 // The same on the real exFAT, with no hard links: a file and a folder, each
-// renamed onto its placeholder while SIGTERM waits. Whether the driver has a
-// no-replace rename of its own differs (exfat-fuse 1.3 of Debian 12 has none
-// and fails it with EINVAL; 1.4 of Debian 13 has one), so renameat2 is made
-// to fail as on 1.3 and the fallback runs on either.
+// renamed onto its placeholder while SIGTERM or a SIGSEGV from outside waits. Whether the driver
+// has a no-replace rename of its own differs (exfat-fuse 1.3 of Debian 12 has none and fails it
+// with EINVAL; 1.4 of Debian 13 has one), so renameat2 is made to fail as on 1.3 and the fallback
+// runs on either.
 TEST(RenameFallbacks, OnExfatASignalMidwayLeavesOneNameAndNoPlaceholder) {
   const MountedImage mounted("exfat");
   if (!mounted.skipReason.empty()) GTEST_SKIP() << "exfat: " << mounted.skipReason;
   for (const bool folder : {false, true}) {
-    const std::string scan = mounted.path() + (folder ? "/folder" : "/file");
-    make(scan, folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
-    CallTrap trap;
-    trap.failing = {{__NR_renameat2, EINVAL}};
-    trap.trapped = {__NR_renameat};
-    trap.signal = SIGTERM;
-    const int status = inTrappedChild(trap, [&] {
-      const ScanFolder held(scan);
-      const ScratchList scratch(held);
-      CheckZip(held);
-    });
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << folder << ": " << status;
-    expectFolder(scan, folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}},
-                 folder ? "exfat folder" : "exfat file");
+    for (const int signo : {SIGTERM, SIGSEGV}) {
+      const std::string scan =
+          mounted.path() + (folder ? "/folder" : "/file") + std::to_string(signo);
+      make(scan, folder ? Contents{{"a.apk", "<dir>"}} : Contents{{"a.apk", "a"}});
+      CallTrap trap;
+      trap.failing = {{__NR_renameat2, EINVAL}};
+      trap.trapped = {__NR_renameat};
+      trap.signal = signo;
+      const int status = inTrappedChild(trap, [&] {
+        const ScanFolder held(scan);
+        const ScratchList scratch(held);
+        CheckZip(held);
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signo)
+          << folder << ", signal " << signo << ": " << status;
+      expectFolder(scan, folder ? Contents{{"a.zip", "<dir>"}} : Contents{{"a.zip", "a"}},
+                   folder ? "exfat folder" : "exfat file");
+    }
   }
 }
 

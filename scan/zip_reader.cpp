@@ -30,12 +30,10 @@ struct DirectoryBounds {
   size_t end = 0;  // the position of the first end record, where the directory ends
 };
 
-// A verdict on the archive's records: where the file changed while they were
-// read, that is the failure, not what the vanished bytes looked like.
+// A verdict on the archive's records.
 [[noreturn]] void damaged(const MappedFile& file, const std::string& reason,
                           FailureKind kind = FailureKind::Damaged) {
-  file.requireIntact();
-  fail(kStep, file.path(), reason, kind);
+  failUnlessChanged(file, kStep, file.path(), reason, kind);
 }
 
 // The record of `Layout` at `pos`, where the bytes before `limit` hold all

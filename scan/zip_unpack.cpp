@@ -61,8 +61,7 @@ uint32_t crc32Of(uint32_t crc, const uint8_t* p, size_t n) {
 // A verdict on the entry's data: where the archive changed while it was
 // read, that is the failure, not what the vanished bytes looked like.
 [[noreturn]] void failData(const Output& out, const std::string& reason) {
-  out.archive.requireIntact();
-  fail(kStep, out.what, reason, FailureKind::Damaged);
+  failUnlessChanged(out.archive, kStep, out.what, reason);
 }
 
 void writeAll(const Output& out, const uint8_t* p, size_t n) {
@@ -351,8 +350,7 @@ const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, cons
     failData(out, "entry data runs past the end of the archive");
   }
   auto overlap = [&](const char* what) {
-    out.archive.requireIntact();
-    fail(kStep, out.what, std::string("damaged archive (") + what + ")", FailureKind::Damaged);
+    failData(out, std::string("damaged archive (") + what + ")");
   };
   if (record.end > bounds.limit) {
     if (bounds.limit == static_cast<uint64_t>(header))

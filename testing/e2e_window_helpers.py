@@ -9,6 +9,10 @@
 #                      push button), whose display name and enum nick differ
 #                      between releases ("push button" in at-spi2-core 2.46 of
 #                      Debian 12, "button" in 2.56 of Debian 13)
+#   atspi-focused      prints "role<TAB>name" of the velquist objects whose state is
+#                      focused (escaped as above)
+#   atspi-focus-log F  appends "role<TAB>name" to F for each focus event of velquist
+#                      (object:state-changed:focused gained) until it is killed
 #   folder DIR N F     writes N small archives and one whose dex yields F findings
 import ctypes
 import hashlib
@@ -38,20 +42,29 @@ def cursor():
     print(hashlib.sha1(pixels).hexdigest(), image.width, image.height)
 
 
-def atspi_names():
+def registry():
     try:
         import pyatspi
-        desktop = pyatspi.Registry.getDesktop(0)
+        return pyatspi, pyatspi.Registry.getDesktop(0)
     except Exception as e:  # no bus, no registry
         print(f"no AT-SPI bus: {e}", file=sys.stderr)
         sys.exit(3)
+
+
+def described(node):
+    name = node.name.replace("\\", "\\\\").replace("\n", "\\n")
+    return f"{int(node.getRole())}\t{name}"
+
+
+def atspi_names(only_focused=False):
+    pyatspi, desktop = registry()
 
     def walk(node, depth=0):
         if node is None or depth > 12:
             return
         role = int(node.getRole())
-        name = node.name.replace("\\", "\\\\").replace("\n", "\\n")
-        print(f"{role}\t{name}")
+        if not only_focused or node.getState().contains(pyatspi.STATE_FOCUSED):
+            print(described(node))
         # The folder dialog's file views fill in while they are read; their
         # cells are not needed.
         if role in (int(pyatspi.ROLE_TABLE), int(pyatspi.ROLE_TREE_TABLE),
@@ -68,6 +81,22 @@ def atspi_names():
     except Exception as e:  # a node went away or the bus timed out while walking
         sys.exit(f"AT-SPI walk failed: {e!r}")
     sys.exit("velquist is not on the AT-SPI bus")
+
+
+def atspi_focus_log(path):
+    pyatspi, _ = registry()
+    out = open(path, "a", encoding="utf-8", buffering=1)
+
+    def on_focus(event):
+        try:
+            if event.detail1 == 1 and event.source.getApplication().name == "velquist":
+                out.write(described(event.source) + "\n")
+        except Exception:  # the object went away meanwhile
+            pass
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    print("listening", flush=True)
+    pyatspi.Registry.start()
 
 
 def dex(strings):
@@ -100,5 +129,9 @@ if __name__ == "__main__":
         cursor()
     elif command == "atspi-names":
         atspi_names()
+    elif command == "atspi-focused":
+        atspi_names(only_focused=True)
+    elif command == "atspi-focus-log":
+        atspi_focus_log(sys.argv[2])
     elif command == "folder":
         folder(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

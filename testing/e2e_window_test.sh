@@ -8,7 +8,8 @@
 #    which is a frame;
 #  - Tab / Shift+Tab between the pane and the buttons; Space, Enter and
 #    keypad Enter press them, and after every run (completed, stopped, or a
-#    cancelled dialog) the focus is back on 点击检测;
+#    cancelled dialog) the focus is back on 点击检测, also for a screen
+#    reader that listens for focus events (AT-SPI);
 #  - a run that stops opens the warning box, an alert whose text names the
 #    rename it stopped at, the reason in plain words and the one on standard
 #    error;
@@ -116,6 +117,10 @@ else
     "$scroll_bar"$'\t日志滚动条' "$push_button"$'\t点击检测' "$push_button"$'\t前往论坛'; do
     grep -qxF "$want" <<<"$names" || { echo "$names" >&2; fail "AT-SPI: no '$want'"; }
   done
+  # A screen reader's view of the focus: every focus event of the program.
+  $helpers atspi-focus-log "$tmp/focus-events" >"$tmp/focus-log.out" 2>&1 &
+  pids+=($!)
+  wait_for 10 grep -q listening "$tmp/focus-log.out" || fail "AT-SPI: no focus listener"
 fi
 
 # The keyboard: into the pane, Tab twice to 前往论坛, Space presses it.
@@ -132,6 +137,7 @@ sleep 0.3
 button1_look "$tmp/button-idle.png"  # enabled, with the keyboard focus
 xdotool key space
 choose_folder "$tmp/big"
+events_before=$(cat "$tmp/focus-events" 2>/dev/null | wc -l)
 printf '%s' "$dialog_title" | grep -qP '[^\x00-\x7f]' || fail "the folder dialog's title is '$dialog_title'"
 [ "$dialog_title" = "查找目录" ] || fail "the folder dialog's title is '$dialog_title'"
 if [ "${atspi:-}" = 1 ]; then
@@ -159,6 +165,17 @@ cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png"
   fail "点击检测 is not enabled and focused after the run as before it"
 [ -n "$looked_disabled" ] || fail "点击检测 did not look disabled during the run"
 [ -e "$tmp/big/big.zip" ] || fail "the run did not happen"
+# Through AT-SPI as well, with a listener for focus events as a screen
+# reader has one: the focus is on 点击检测, and the last focus event since
+# the dialog closed said so.
+if [ "${atspi:-}" = 1 ]; then
+  button1_focused() { [ "$($helpers atspi-focused)" = "$push_button"$'\t点击检测' ]; }
+  wait_for 5 button1_focused ||
+    fail "AT-SPI: after the run the focus is on '$($helpers atspi-focused)'"
+  events_after=$(tail -n +$((events_before + 1)) "$tmp/focus-events")
+  [ "$(tail -n1 <<<"$events_after")" = "$push_button"$'\t点击检测' ] ||
+    fail "AT-SPI: no focus event for 点击检测 at the run's end: '$events_after'"
+fi
 
 # A second run below it: a hundred archives of four lines each. The focus
 # is back on 点击检测: Enter presses it.

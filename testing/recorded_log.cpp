@@ -10,12 +10,14 @@ namespace {
 std::string log;
 std::vector<std::string> appends;
 std::vector<RecordedStop> stops;
+std::function<void(std::string_view)> appendHook;
 
 }  // namespace
 
 void AppendLog(std::string_view text) {
   log.append(text);
   appends.emplace_back(text);
+  if (appendHook) appendHook(text);
 }
 
 void showStoppedRunBox(const RunStage& stage, const StopCause& cause) {
@@ -38,4 +40,9 @@ void clearRecordings() {
   log.clear();
   appends.clear();
   stops.clear();
+  appendHook = nullptr;
+}
+
+void onEachAppend(std::function<void(std::string_view)> hook) {
+  appendHook = std::move(hook);
 }

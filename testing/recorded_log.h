@@ -5,7 +5,9 @@
 // program's are the window's, app/log_pane.cpp and app/stopped_run_box.cpp).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "scan/run_stage.h"
@@ -21,4 +23,8 @@ const std::string& recordedLog();
 const std::vector<std::string>& recordedAppends();
 // Every stopped-run box asked for since the last clearRecordings().
 const std::vector<RecordedStop>& recordedStops();
+// Clears the recordings and the hook below.
 void clearRecordings();
+// Calls `hook` with each text appended from now on, after recording it: a
+// test's way to act at a given point of a run.
+void onEachAppend(std::function<void(std::string_view)> hook);

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 class TempDir {
  public:
@@ -36,6 +37,25 @@ class SmallTmpfs {
  private:
   std::string folder_;
   std::string error_;
+};
+
+// A folder made immutable (chattr +i) on lock(), by root too: no entry of
+// it can then be made, removed or renamed, while its files can still be
+// read and written. The flag goes again with the holder.
+class ImmutableFolder {
+ public:
+  explicit ImmutableFolder(std::string folder) : folder_(std::move(folder)) {}
+  ~ImmutableFolder();
+  ImmutableFolder(const ImmutableFolder&) = delete;
+  ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+
+  // Sets the flag; empty when it is set, else why not (no CAP_LINUX_IMMUTABLE,
+  // a file system without the flag).
+  std::string lock();
+
+ private:
+  std::string folder_;
+  bool locked_ = false;
 };
 
 // Every entry of `folder` (not recursive) with the bytes of each regular
