@@ -21,10 +21,8 @@ timed() {  # timed WHAT: the time since the last step
 }
 scripts/package-windows.sh
 timed "packages, cache, velquist.exe, zip and installer"
-if [ -x scripts/windows/test-core.sh ]; then
-  scripts/windows/test-core.sh
-  timed "the core's tests under Wine"
-fi
+scripts/windows/test-core.sh
+timed "the core's tests under Wine"
 scripts/setup.sh run
 scripts/build.sh "$linux_build" >/dev/null
 timed "the Linux fixture programs"

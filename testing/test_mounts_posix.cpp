@@ -62,4 +62,3 @@ std::string ImmutableFolder::lock() {
 ImmutableFolder::~ImmutableFolder() {
   if (locked_) setImmutable(folder_, false);
 }
-
