@@ -86,10 +86,36 @@ windows_apt_setup() {
   fi
 }
 
-# The version of source package PKG that the private lists offer.
+# Downloads the source package PKG=VERSION into $windows_cache/src/dl-PKG-VERSION
+# (once); false when the mirror doesn't serve it.
+windows_download_source() {
+  local pkg="$1" version="$2"
+  local dir="$windows_cache/src/dl-$pkg-$version"
+  [ -f "$dir/.downloaded" ] && return 0
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  if (cd "$dir" && windows_apt source -qq --download-only --only-source "$pkg=$version" \
+    >/dev/null 2>&1); then
+    touch "$dir/.downloaded"
+    return 0
+  fi
+  rm -rf "$dir"
+  return 1
+}
+
+# The newest version of source package PKG that the private lists offer and
+# the mirror serves (a mirror's lists can name an update whose files it
+# doesn't hold yet); it is downloaded on the way.
 windows_source_version() {
-  windows_apt_cache showsrc --only-source "$1" 2>/dev/null |
-    sed -n 's/^Version: //p' | sort -V | tail -n1
+  local version
+  while read -r version; do
+    if windows_download_source "$1" "$version"; then
+      echo "$version"
+      return
+    fi
+    windows_say "the mirror lists $1 $version but doesn't serve it; trying an older one"
+  done < <(windows_apt_cache showsrc --only-source "$1" 2>/dev/null |
+    sed -n 's/^Version: //p' | sort -Vr | uniq)
 }
 
 # Unpacks source package PKG=VERSION into $windows_cache/src/PKG-VERSION
@@ -100,8 +126,11 @@ windows_fetch_source() {
   if [ ! -f "$dir/.unpacked" ]; then
     rm -rf "$dir" "$dir.tmp"
     mkdir -p "$dir.tmp"
-    windows_say "apt-get source $pkg=$version"
-    (cd "$dir.tmp" && windows_apt source -qq --only-source "$pkg=$version" >/dev/null)
+    windows_download_source "$pkg" "$version" || windows_fail "the mirror doesn't serve $pkg $version"
+    windows_say "unpacking $pkg $version"
+    local dsc
+    dsc="$(find "$windows_cache/src/dl-$pkg-$version" -maxdepth 1 -name '*.dsc' | head -n1)"
+    (cd "$dir.tmp" && dpkg-source -q -x "$dsc" >/dev/null)
     local unpacked
     unpacked="$(find "$dir.tmp" -mindepth 1 -maxdepth 1 -type d | head -n1)"
     [ -n "$unpacked" ] || windows_fail "apt-get source $pkg=$version unpacked nothing"
