@@ -36,25 +36,34 @@ windows_cache_key() {
   echo "$kind-${label//[^A-Za-z0-9.+_~-]/_}-$digest"
 }
 
-# The private apt configuration under $windows_cache/apt: a sources list with
-# deb-src lines for the mirror and suite the system's own deb lines name, and
-# lists and caches of its own, so that the system's apt state stays untouched.
+# The private apt configurations under $windows_cache/apt: a sources list with
+# a deb-src line for the mirror and suite the system's own deb lines name,
+# and lists and caches of its own, so that the system's apt state stays
+# untouched; and under apt/other/ the same for the other Debian releases
+# this tree is built on, asked only for a source the system's own suite
+# names but the mirror doesn't serve (a source of another release builds
+# the same cross libraries).
 windows_apt_dir="$windows_cache/apt"
-windows_apt_options() {
-  printf '%s\n' -o "Dir::Etc::SourceList=$windows_apt_dir/sources.list" \
-    -o "Dir::Etc::SourceParts=$windows_apt_dir/sources.list.d" \
-    -o "Dir::State::Lists=$windows_apt_dir/lists" \
-    -o "Dir::Cache=$windows_apt_dir/cache" \
+windows_other_suites=(bookworm trixie)
+windows_apt_options() {  # windows_apt_options [DIR]
+  local dir="${1:-$windows_apt_dir}"
+  printf '%s\n' -o "Dir::Etc::SourceList=$dir/sources.list" \
+    -o "Dir::Etc::SourceParts=$dir/sources.list.d" \
+    -o "Dir::State::Lists=$dir/lists" \
+    -o "Dir::Cache=$dir/cache" \
     -o APT::Sandbox::User=root
 }
+# windows_apt and windows_apt_cache use $windows_apt_set, the main
+# configuration unless it names apt/other/.
+windows_apt_set="$windows_apt_dir"
 windows_apt() {
   local options
-  mapfile -t options < <(windows_apt_options)
+  mapfile -t options < <(windows_apt_options "$windows_apt_set")
   apt-get "${options[@]}" "$@"
 }
 windows_apt_cache() {
   local options
-  mapfile -t options < <(windows_apt_options)
+  mapfile -t options < <(windows_apt_options "$windows_apt_set")
   apt-cache "${options[@]}" "$@"
 }
 
@@ -69,21 +78,32 @@ windows_system_mirror() {
   windows_fail "no deb line in the system's apt configuration to derive a deb-src line from"
 }
 
+# windows_apt_write_sources DIR LINES...: the sources list of DIR; its lists
+# are fetched again when it changed or is a day old.
+windows_apt_write_sources() {
+  local dir="$1"
+  shift
+  mkdir -p "$dir/lists/partial" "$dir/cache/archives/partial" "$dir/sources.list.d"
+  printf '%s\n' "$@" >"$dir/sources.list.new"
+  if ! cmp -s "$dir/sources.list.new" "$dir/sources.list" ||
+    [ -z "$(find "$dir/lists" -name '*Sources*' -mmin -1440 2>/dev/null)" ]; then
+    mv "$dir/sources.list.new" "$dir/sources.list"
+    windows_say "apt-get update (private lists: ${*#deb-src })"
+    windows_apt_set="$dir" windows_apt update -qq >/dev/null
+  else
+    rm -f "$dir/sources.list.new"
+  fi
+}
+
 windows_apt_setup() {
-  mkdir -p "$windows_apt_dir/lists/partial" "$windows_apt_dir/cache/archives/partial" \
-    "$windows_apt_dir/sources.list.d"
-  local uri suite
+  local uri suite other
   read -r uri suite < <(windows_system_mirror)
   local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  echo "deb-src [signed-by=$keyring] $uri $suite main" >"$windows_apt_dir/sources.list.new"
-  if ! cmp -s "$windows_apt_dir/sources.list.new" "$windows_apt_dir/sources.list" ||
-    [ -z "$(find "$windows_apt_dir/lists" -name '*Sources*' -mmin -1440 2>/dev/null)" ]; then
-    mv "$windows_apt_dir/sources.list.new" "$windows_apt_dir/sources.list"
-    windows_say "apt-get update (private lists: deb-src $uri $suite)"
-    windows_apt update -qq >/dev/null
-  else
-    rm -f "$windows_apt_dir/sources.list.new"
-  fi
+  windows_apt_write_sources "$windows_apt_dir" "deb-src [signed-by=$keyring] $uri $suite main"
+  windows_other_sources=()
+  for other in "${windows_other_suites[@]}"; do
+    [ "$other" = "$suite" ] || windows_other_sources+=("deb-src [signed-by=$keyring] $uri $other main")
+  done
 }
 
 # Downloads the source package PKG=VERSION into $windows_cache/src/dl-PKG-VERSION
@@ -105,17 +125,27 @@ windows_download_source() {
 
 # The newest version of source package PKG that the private lists offer and
 # the mirror serves (a mirror's lists can name an update whose files it
-# doesn't hold yet); it is downloaded on the way.
+# doesn't hold yet), from the system's own suite, else from another
+# release's; it is downloaded on the way.
 windows_source_version() {
-  local version
-  while read -r version; do
-    if windows_download_source "$1" "$version"; then
-      echo "$version"
-      return
+  local version set
+  for set in main other; do
+    if [ "$set" = other ]; then
+      [ ${#windows_other_sources[@]} -gt 0 ] || break
+      windows_apt_write_sources "$windows_apt_dir/other" "${windows_other_sources[@]}"
+      windows_apt_set="$windows_apt_dir/other"
     fi
-    windows_say "the mirror lists $1 $version but doesn't serve it; trying an older one"
-  done < <(windows_apt_cache showsrc --only-source "$1" 2>/dev/null |
-    sed -n 's/^Version: //p' | sort -Vr | uniq)
+    while read -r version; do
+      if windows_download_source "$1" "$version"; then
+        windows_apt_set="$windows_apt_dir"
+        echo "$version"
+        return
+      fi
+      windows_say "the mirror lists $1 $version but doesn't serve it; trying an older one"
+    done < <(windows_apt_cache showsrc --only-source "$1" 2>/dev/null |
+      sed -n 's/^Version: //p' | sort -Vr | uniq)
+  done
+  windows_apt_set="$windows_apt_dir"
 }
 
 # Unpacks source package PKG=VERSION into $windows_cache/src/PKG-VERSION
