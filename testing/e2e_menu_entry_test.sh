@@ -12,6 +12,18 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_lib.sh"
+# Alt+F4 to the window, as a person closes it, again every two seconds until
+# the program has ended (on a loaded machine the window manager may not have
+# given the window the focus the first time).
+close_window() {
+  local deadline=$((SECONDS + 20))
+  while kill -0 "$app" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "the program did not end"
+    xdotool windowactivate --sync "$win" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+F4
+    wait_for 2 sh -c "! kill -0 $app" || true
+  done
+}
 entry=$(realpath "$1")
 velquist=$(realpath "$2")
 
@@ -38,9 +50,7 @@ ends_in_folder() {
   cmp -s "$1/beijing.png" "$here/../app/resources/beijing.png" || fail "no beijing.png in $1"
   xprop -id "$win" WM_CLASS | grep -qx "WM_CLASS(STRING) = \"[^\"]*\", \"$wm_class\"" ||
     fail "$(xprop -id "$win" WM_CLASS), StartupWMClass=$wm_class"
-  xdotool windowactivate --sync "$win" 2>/dev/null || true
-  xdotool key --clearmodifiers alt+F4
-  wait_for 10 sh -c "! kill -0 $app" || fail "the program did not end"
+  close_window
   wait "$app" || fail "exit status $?"
 }
 home="$tmp/home"
@@ -70,8 +80,6 @@ mkdir "$tmp/terminal"
 start_app "$tmp/terminal" "${menu_env[@]}" "$velquist"
 [ "$(readlink "/proc/$app/cwd")" = "$tmp/terminal" ] || fail "started directly, in $(readlink "/proc/$app/cwd")"
 [ -s "$tmp/terminal/tb.ico" ] && [ -s "$tmp/terminal/beijing.png" ] || fail "no images where it was started"
-xdotool windowactivate --sync "$win" 2>/dev/null || true
-xdotool key --clearmodifiers alt+F4
-wait_for 10 sh -c "! kill -0 $app" || fail "the program did not end"
+close_window
 wait "$app" || fail "exit status $?"
 echo "menu entry end-to-end test passed"
