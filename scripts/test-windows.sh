@@ -7,8 +7,8 @@
 # Wine (scripts/windows/test-core.sh), and the end-to-end test of the real
 # velquist.exe and its installer under a Chinese Wine in Xvfb
 # (testing/e2e_wine_test.sh), on folders that the Linux build's fixture
-# programs write (built in $1, default build/, which scripts/setup.sh run's
-# packages let CMake configure). Prints the time of each step.
+# programs write (built in $1, default build/, with the tests' packages:
+# scripts/setup.sh test). Prints the time of each step.
 # Usage: scripts/test-windows.sh [LINUX-BUILD-DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,7 +23,7 @@ scripts/package-windows.sh
 timed "packages, cache, velquist.exe, zip and installer"
 scripts/windows/test-core.sh
 timed "the core's tests under Wine"
-scripts/setup.sh run
+scripts/setup.sh test
 scripts/build.sh "$linux_build" >/dev/null
 timed "the Linux fixture programs"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)"
