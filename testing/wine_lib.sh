@@ -29,7 +29,14 @@ wine_fail() {
 # prefix, then the font substitutes. Sets $wine_prefix_seconds.
 wine_prefix() {
   local start=$SECONDS
-  [ "${WINE_CHINESE:-}" ] && export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+  # Wine maps Windows names to Unix ones in the locale's encoding: a UTF-8
+  # locale always, so that every name can be made (Chinese ones, those
+  # outside the BMP), whatever the caller's environment holds.
+  if [ "${WINE_CHINESE:-}" ]; then
+    export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+  else
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+  fi
   mkdir -p "$WINEPREFIX"
   wineserver -p >/dev/null 2>&1 || wine_fail "the Wine server did not start"
   wineboot -i >/dev/null 2>&1 || wine_fail "wineboot could not make the prefix"
