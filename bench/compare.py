@@ -5,7 +5,9 @@
 each corpus folder, alternating, and the append benchmark where it is
 built, and writes
 docs/benchmark.json, docs/benchmark.md and docs/benchmark.png (via gnuplot),
-beside the figures of docs/benchmark-before.json where that file exists.
+beside the figures of docs/benchmark-before.json where that file exists and
+with docs/benchmark-builds.md (a comparison of two builds by
+bench/compare_builds.py) as a section of the page where that one does.
 
 Usage: compare.py BUILD_DIR CORPUS_DIR RUNS DOCS_DIR [--save-before]
        compare.py --markdown DOCS_DIR
@@ -501,6 +503,9 @@ def write_markdown(docs, result, before):
         "",
         "![time against corpus size](benchmark.png)",
         "",
+    ]
+    lines += builds_section(docs)
+    lines += [
         "## Corpora",
         "",
         "Made by `bench/make_corpus.sh` (generators `bench/make_synthetic_apk.cpp` and "
@@ -532,6 +537,17 @@ def write_markdown(docs, result, before):
     ]
     with open(os.path.join(docs, "benchmark.md"), "w") as f:
         f.write("\n".join(lines))
+
+
+def builds_section(docs):
+    """The lines of docs/benchmark-builds.md, where it exists: two builds
+    compared by bench/compare_builds.py, its table with the words around it
+    written by hand, kept on the page whenever it is rewritten."""
+    path = os.path.join(docs, "benchmark-builds.md")
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().rstrip("\n").split("\n") + [""]
 
 
 def append_cell(figures, key):
