@@ -14,16 +14,6 @@
 #include "base/mapped_file.h"
 #include "base/vanished_pages_posix.h"
 
-MappedFile::MappedFile(const std::string& path, const char* step) : path_(path), step_(step) {
-  open(nullptr, path, Links::Follow);
-}
-
-MappedFile::MappedFile(const Folder& folder, const std::string& name, const std::string& path,
-                       const char* step, Links links)
-    : path_(path), step_(step) {
-  open(&folder, name, links);
-}
-
 namespace {
 
 // Why an entry that is neither a regular file nor a folder is refused.

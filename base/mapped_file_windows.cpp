@@ -11,16 +11,6 @@
 #include "base/vanished_pages_windows.h"
 #include "base/wide_path_windows.h"
 
-MappedFile::MappedFile(const std::string& path, const char* step) : path_(path), step_(step) {
-  open(nullptr, path, Links::Follow);
-}
-
-MappedFile::MappedFile(const Folder& folder, const std::string& name, const std::string& path,
-                       const char* step, Links links)
-    : path_(path), step_(step) {
-  open(&folder, name, links);
-}
-
 void MappedFile::open(const Folder* folder, const std::string& name, Links links) {
   const std::wstring path =
       folder == nullptr ? fullPathOf(name) : entryPath(folder->heldPath(), name);
