@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The Debian 13 leg of CI: scripts/test.sh, whole, in a Debian 13 ("trixie")
-# root on this machine. The root is made with debootstrap --variant=minbase
+# The Debian 13 leg of CI: scripts/test.sh in a Debian 13 ("trixie")
+# root on this machine (what it leaves out is said at its end). The root is made with debootstrap --variant=minbase
 # from the mirror this machine's apt uses and kept between runs (with what
 # scripts/setup.sh installed into it) in $VELQUIST_TRIXIE_ROOT (default
 # /var/cache/velquist-ci/trixie-root); it is made again when it is missing,
@@ -93,12 +93,20 @@ else
   tar --exclude='./build*' -cf - . | tar -x -C "$root/root/velquist"
 fi
 
-# The Windows leg runs once, on the machine's own release (its Qt cache is
-# kept there); VELQUIST_TRIXIE_WINDOWS_LEG=1 runs it in the root too, which
-# cross-builds Qt 6.8 into the root's own cache the first time.
+# What the leg leaves out, so that CI with both legs and the Windows leg
+# fits its time on a small machine, unless asked for:
+#  - the Windows leg, which runs once, on the machine's own release (its Qt
+#    cache is kept there); VELQUIST_TRIXIE_WINDOWS_LEG=1 runs it here too,
+#    cross-building Qt 6.8 into the root's own cache the first time;
+#  - fuzzing, the same targets with the same clang 19 as on the machine's
+#    release (VELQUIST_TRIXIE_FUZZ_SECONDS, default 0);
+#  - the normal build's suite at the end, whose tests the sanitizer build
+#    has run on this release just before (VELQUIST_TRIXIE_FINAL_SUITE=1 runs
+#    it); the normal build itself still serves the installed package's test.
 echo "== Debian 13: scripts/test.sh"
 chroot "$root" /usr/bin/env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
   HOME=/root TERM="${TERM:-dumb}" CI="${CI:-}" ${VELQUIST_JOBS:+VELQUIST_JOBS=$VELQUIST_JOBS} \
-  ${VELQUIST_FUZZ_SECONDS:+VELQUIST_FUZZ_SECONDS=$VELQUIST_FUZZ_SECONDS} \
+  VELQUIST_FUZZ_SECONDS="${VELQUIST_TRIXIE_FUZZ_SECONDS:-0}" \
+  VELQUIST_FINAL_SUITE="${VELQUIST_TRIXIE_FINAL_SUITE:-0}" \
   VELQUIST_WINDOWS_LEG="${VELQUIST_TRIXIE_WINDOWS_LEG:-0}" \
   /bin/bash -c 'cd /root/velquist && scripts/test.sh'

@@ -3,7 +3,8 @@
 # Sets up what is missing (the three package lists of deps/), checks the
 # sources (licence lines, formatting), and runs every test:
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
-#  2. each fuzz target for a short while ($VELQUIST_FUZZ_SECONDS, default 60);
+#  2. each fuzz target for a short while ($VELQUIST_FUZZ_SECONDS, default 60;
+#     0 leaves fuzzing out);
 #  3. the Debian package: scripts/package.sh builds it and runs lintian; it is
 #     installed, its desktop entry and AppStream metainfo are validated, the
 #     READMEs are looked for under /usr/share/doc/velquist, the end-to-end
@@ -13,7 +14,8 @@
 #  4. the Windows leg (scripts/test-windows.sh: velquist.exe, its zip and
 #     installer cross-built, the core's tests and the end-to-end test under
 #     Wine), unless VELQUIST_WINDOWS_LEG=0;
-#  5. the normal build's suite, whose CTest summary ends the output.
+#  5. the normal build's suite, whose CTest summary ends the output
+#     (VELQUIST_FINAL_SUITE=0 leaves it out, after the sanitizer build's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh test
@@ -28,7 +30,11 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 (cd build-asan && ctest --output-on-failure -j "${VELQUIST_JOBS:-$(nproc)}")
 unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 
-scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
+if [ "${VELQUIST_FUZZ_SECONDS:-60}" != 0 ]; then
+  scripts/fuzz.sh "${VELQUIST_FUZZ_SECONDS:-60}"
+else
+  echo "Fuzzing left out (VELQUIST_FUZZ_SECONDS=0)"
+fi
 
 # The normal build comes first: its make_sample_folder fills the folder that
 # the end-to-end test of the installed package scans.
@@ -91,4 +97,8 @@ if [ "${VELQUIST_WINDOWS_LEG:-1}" != 0 ]; then
   scripts/test-windows.sh build
 fi
 
+if [ "${VELQUIST_FINAL_SUITE:-1}" = 0 ]; then
+  echo "The normal build's suite left out (VELQUIST_FINAL_SUITE=0): the sanitizer build ran it"
+  exit 0
+fi
 cd build && ctest --output-on-failure -j "${VELQUIST_JOBS:-$(nproc)}"
