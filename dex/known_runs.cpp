@@ -46,7 +46,8 @@ void KnownRuns::useRun(const KnownRun& run, const uint8_t* data) {
 uint64_t farRunBegin(const uint8_t* data, uint64_t offset) {
   // Backwards from `offset`, eight bytes at a time while none is zero (a
   // word has a zero byte where (w - 0x01..01) & ~w & 0x80..80 is not 0),
-  // then byte by byte.
+  // then byte by byte (glibc's memrchr would do it, but the Windows C
+  // runtime has none).
   constexpr uint64_t kOnes = 0x0101010101010101, kHighs = 0x8080808080808080;
   uint64_t at = offset;
   while (at >= 8) {

@@ -26,8 +26,6 @@ struct Needle {
   uint8_t row;     // its row number in that table
 };
 
-constexpr size_t kNeedleCount = kSignatureRowCount;
-
 constexpr size_t shortestSubstring() {
   size_t shortest = SIZE_MAX;
   forEachSignatureRow([&shortest](const SignatureRow& row, bool, size_t) {
@@ -46,8 +44,8 @@ struct NeedleGroup {
 };
 
 struct SignatureIndex {
-  std::array<Needle, kNeedleCount> needles{};
-  std::array<NeedleGroup, kNeedleCount> groups{};
+  std::array<Needle, kSignatureRowCount> needles{};
+  std::array<NeedleGroup, kSignatureRowCount> groups{};
   size_t groupCount = 0;
 };
 

@@ -14,9 +14,9 @@ namespace {
 // protector row whose substring starts in the suffix, bits 3-6 the first ad
 // row; all ones where none does.
 constexpr uint8_t kValid = 0x80;
-constexpr int kAdShift = 3;
+constexpr int kAdShift = 3, kAdBits = 4;
 constexpr uint8_t kProtectorNone = (1 << kAdShift) - 1;  // also the mask of the protector bits
-constexpr uint8_t kAdNone = 15;                          // also the mask of the ad bits
+constexpr uint8_t kAdNone = (1 << kAdBits) - 1;          // also the mask of the ad bits
 static_assert(std::size(kProtectorSignatures) <= kProtectorNone, "protector rows fit in 3 bits");
 static_assert(std::size(kAdSignatures) <= kAdNone, "ad rows fit in 4 bits");
 

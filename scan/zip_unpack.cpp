@@ -353,10 +353,13 @@ const uint8_t* entryData(const ZipEntry& entry, const RecordBounds& bounds, cons
     failData(out, std::string("damaged archive (") + what + ")");
   };
   if (record.end > bounds.limit) {
-    if (bounds.limit == static_cast<uint64_t>(header))
+    if (bounds.limit == static_cast<uint64_t>(header)) {
       overlap("another entry has the same local header");
-    if (bounds.limit == bounds.directoryStart) overlap("the entry overlaps the central directory");
-    overlap("the entry overlaps the next entry");
+    } else if (bounds.limit == bounds.directoryStart) {
+      overlap("the entry overlaps the central directory");
+    } else {
+      overlap("the entry overlaps the next entry");
+    }
   }
   if (bounds.previousHeader) {
     const LocalRecord previous =

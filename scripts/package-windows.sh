@@ -11,7 +11,7 @@
 # Usage: scripts/package-windows.sh [deps]   (deps: stop after the cache)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/windows/install-packages.sh
+scripts/setup.sh windows
 scripts/windows/build-deps.sh
 [ "${1:-}" = deps ] && exit 0
 scripts/windows/build-velquist.sh

@@ -4,8 +4,10 @@
 # deps/run-packages.txt (building and running) with "run", those of
 # deps/package-packages.txt as well with "package", and those of
 # deps/test-packages.txt too with "test"; for "test" it also generates the
-# zh_CN.UTF-8 locale. Runs as root, or through sudo.
-# Usage: scripts/setup.sh [run|package|test]   (default: test)
+# zh_CN.UTF-8 locale. With "windows", those of deps/windows-packages.txt
+# alone (the Windows cross-build and its Wine tests). Runs as root, or
+# through sudo.
+# Usage: scripts/setup.sh [run|package|test|windows]   (default: test)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-test}"
@@ -14,7 +16,8 @@ case "$what" in
   run) ;;
   package) lists+=(deps/package-packages.txt) ;;
   test) lists+=(deps/package-packages.txt deps/test-packages.txt) ;;
-  *) echo "usage: scripts/setup.sh [run|package|test]" >&2; exit 2 ;;
+  windows) lists=(deps/windows-packages.txt) ;;
+  *) echo "usage: scripts/setup.sh [run|package|test|windows]" >&2; exit 2 ;;
 esac
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Sets up what is missing (the three package lists of deps/), checks the
+# Sets up what is missing (the three package lists of deps/; the Windows leg
+# adds deps/windows-packages.txt), checks the
 # sources (licence lines, formatting), and runs every test:
 #  1. the suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #  2. each fuzz target for a short while ($VELQUIST_FUZZ_SECONDS, default 60;

@@ -13,8 +13,9 @@
 # taskkill /F and with SIGKILL of its Wine process (its scratch files are
 # delete-on-close: nothing may stay), closes it with taskkill without /F
 # (WM_CLOSE) and ends the session (WM_QUERYENDSESSION, WM_ENDSESSION): the
-# run stops as when the window is closed. Then the window at 144 and 192
-# dots per inch (150 % and 200 %): whole, scaled. Last the installer:
+# run stops as when the window is closed. Then the window at 144 dots
+# per inch (150 %): whole, scaled (at 192 Wine 8 gives the window the whole
+# screen and paints part of it). Last the installer:
 # silently installed, its Start-menu shortcut started (the images land in
 # %LOCALAPPDATA%\Velquist), silently uninstalled.
 # Usage: e2e_wine_test.sh VELQUIST.EXE SETUP.EXE MAKE_SAMPLE_FOLDER MAKE_LONG_RUN_FOLDER
@@ -32,7 +33,7 @@ shots="${6:+$(realpath -m "$6")}"
 [ -z "$shots" ] || mkdir -p "$shots"
 
 WINE_CHINESE=1 wine_prefix
-# Room for the window at 200 %.
+# Room for the window at 150 % (882x815 does not fit 1280x800).
 start_x 2560x1600
 title='^Velquist-by Marrowen$'
 
@@ -301,7 +302,7 @@ programs="$user_dir/AppData/Local/Programs/Velquist"
 work="$user_dir/AppData/Local/Velquist"
 shortcut="$user_dir/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Velquist.lnk"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velquist'
-wine_run "$setup" /S || fail "the installer failed"
+wine "$setup" /S || fail "the installer failed"
 installed="LICENSE.txt README.txt THIRD-PARTY-LICENSES.txt uninstall.exe velquist.exe"
 [ "$(listing "$programs")" = "$installed" ] || fail "installed: $(listing "$programs")"
 cmp -s "$programs/velquist.exe" "$exe" || fail "the installed velquist.exe is not the one built"
@@ -327,15 +328,15 @@ echo "installed: the shortcut starts velquist.exe in %LOCALAPPDATA%\\Velquist"
 # The uninstaller removes what was installed and the two images; a file of
 # the user's in the working folder stays, and so does the folder.
 printf 'mine' >"$work/mine.txt"
-wine_run "$programs/uninstall.exe" /S || fail "the uninstaller failed"
+wine "$programs/uninstall.exe" /S || fail "the uninstaller failed"
 wait_for 30 test ! -e "$programs" || fail "the program folder stayed: $(listing "$programs")"
 [ ! -e "$shortcut" ] || fail "the shortcut stayed"
 [ "$(listing "$work")" = "mine.txt" ] || fail "the working folder holds $(listing "$work")"
 ! wine reg query "$key" >/dev/null 2>&1 || fail "the uninstaller stayed registered"
 # Without the user's file, the working folder goes too.
 rm "$work/mine.txt"
-wine_run "$setup" /S || fail "the second install failed"
-wine_run "$programs/uninstall.exe" /S || fail "the second uninstall failed"
+wine "$setup" /S || fail "the second install failed"
+wine "$programs/uninstall.exe" /S || fail "the second uninstall failed"
 wait_for 30 test ! -e "$work" || fail "the empty working folder stayed"
 echo "uninstalled: everything installed and the two images gone, the user's file kept"
 echo "end-to-end test under Wine passed"

@@ -3,10 +3,9 @@
 # wine_prefix makes a fresh Wine prefix in a temporary folder ($wine_tmp,
 # removed at exit with the Wine server and every process put on
 # $wine_pids), quietly, with Windows' dialog fonts mapped to a font with the
-# Chinese texts; wine_run runs a console program and returns its exit
-# status; wine_qt_env passes the toolkit's variables through. Wine drops a
-# Unix variable whose name starts with QT_ and gives the Windows program
-# WINEQT_X as QT_X, so wine_qt_env QT_X=V exports WINEQT_X=V.
+# Chinese texts; wine_start starts a program in the background. (Wine drops
+# a Unix variable whose name starts with QT_ and gives the Windows program
+# WINEQT_X as QT_X: export WINEQT_X=V to pass the toolkit QT_X=V.)
 # Set WINE_CHINESE=1 before wine_prefix for a Chinese Windows (zh_CN).
 wine_tmp=$(mktemp -d)
 wine_pids=()
@@ -52,18 +51,6 @@ REG
   wine regedit /S "$(winepath -w "$wine_tmp/fonts.reg")" >/dev/null 2>&1 ||
     wine_fail "regedit could not set the font substitutes"
   wine_prefix_seconds=$((SECONDS - start))
-}
-# wine_qt_env NAME=VALUE...: exports WINE-prefixed names for Qt's variables.
-wine_qt_env() {
-  local pair
-  for pair in "$@"; do export "WINE$pair"; done
-}
-# wine_run EXE ARGS...: runs a console program, its standard output and
-# error through; returns its exit status.
-wine_run() {
-  local status=0
-  wine "$@" || status=$?
-  return "$status"
 }
 # wine_start EXE ARGS...: starts a program in the background, its output in
 # $wine_tmp/stdout and $wine_tmp/stderr; sets $wine_app.

@@ -5,16 +5,14 @@
 # runs them under Wine in a fresh prefix (testing/wine_lib.sh); ends with
 # CTest's summary. Arguments go to ctest (e.g. -R Windows).
 set -euo pipefail
-tree="$(cd "$(dirname "$0")/../.." && pwd)"
-out="$tree/build-windows-core"
-jobs="${VELQUIST_JOBS:-4}"
-cache="${VELQUIST_WINDOWS_CACHE:-/var/cache/velquist-windows}"
-cmake -S "$tree" -B "$out" -G Ninja -DVELQUIST_APP=OFF \
-  -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/mingw-w64-x86_64.cmake" \
-  -DVELQUIST_WINDOWS_PREFIXES="$cache/libs" >"$out.configure.log" 2>&1 ||
-  { cat "$out.configure.log" >&2; echo "test-core: configure failed" >&2; exit 1; }
-ninja -C "$out" -j "$jobs"
-source "$tree/testing/wine_lib.sh"
+source "$(dirname "$0")/common.sh"
+out="$windows_tree/build-windows-core"
+cmake -S "$windows_tree" -B "$out" -G Ninja -DVELQUIST_APP=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain_file" \
+  -DVELQUIST_WINDOWS_PREFIXES="$windows_cache/libs" >"$out.configure.log" 2>&1 ||
+  { cat "$out.configure.log" >&2; windows_fail "test-core: configure failed"; }
+ninja -C "$out" -j "$windows_jobs"
+source "$windows_tree/testing/wine_lib.sh"
 wine_prefix
 cd "$out"
-ctest -j "$jobs" --output-on-failure "$@"
+ctest -j "$windows_jobs" --output-on-failure "$@"
