@@ -159,10 +159,13 @@ while [ "$($helpers cursor)" != "$idle_cursor" ]; do
   fi
 done
 wait_for 60 sh -c "[ \"\$($helpers cursor)\" = '$idle_cursor' ]" || fail "the cursor stayed busy"
-sleep 0.3
-button1_look "$tmp/button-after.png"
-cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png" rgb:-) ||
-  fail "点击检测 is not enabled and focused after the run as before it"
+# The focus comes back through the window's activation, which a loaded
+# machine may deliver a moment after the cursor changed.
+button1_looks_idle() {
+  button1_look "$tmp/button-after.png"
+  cmp -s <(convert "$tmp/button-idle.png" rgb:-) <(convert "$tmp/button-after.png" rgb:-)
+}
+wait_for 10 button1_looks_idle || fail "点击检测 is not enabled and focused after the run as before it"
 [ -n "$looked_disabled" ] || fail "点击检测 did not look disabled during the run"
 [ -e "$tmp/big/big.zip" ] || fail "the run did not happen"
 # Through AT-SPI as well, with a listener for focus events as a screen
